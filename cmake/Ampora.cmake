@@ -1,0 +1,77 @@
+# Helpers shared by every folder's CMakeLists.txt.
+
+# The bundle tree of the product inside the build folder.
+set(AMPORA_APP_BUNDLE "${CMAKE_BINARY_DIR}/Ampora.app")
+set(AMPORA_FRAMEWORK_BUNDLE "${AMPORA_APP_BUNDLE}/Contents/Frameworks/AmporaKit.framework")
+
+set(AMPORA_WARNINGS -Wall -Wextra -Werror)
+
+# Adds every listed folder (or, with no arguments, every direct subfolder) that has a CMakeLists.txt.
+function(ampora_add_subdirectories)
+    set(folders ${ARGN})
+    if(NOT folders)
+        file(GLOB children RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/*")
+        list(SORT children)
+        set(folders ${children})
+    endif()
+    foreach(folder IN LISTS folders)
+        if(EXISTS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/CMakeLists.txt")
+            add_subdirectory(${folder})
+        endif()
+    endforeach()
+endfunction()
+
+# ampora_add_library(name [STATIC|SHARED] SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
+function(ampora_add_library name)
+    cmake_parse_arguments(ARG "STATIC;SHARED" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
+    set(kind STATIC)
+    if(ARG_SHARED)
+        set(kind SHARED)
+    endif()
+    add_library(${name} ${kind} ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+    target_compile_options(${name} PRIVATE ${AMPORA_WARNINGS})
+    target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
+endfunction()
+
+# ampora_add_test(name SOURCES ... [LIBS ...] [TIMEOUT seconds])
+# One GoogleTest executable; every case is registered with CTest on its own.
+function(ampora_add_test name)
+    if(NOT AMPORA_BUILD_TESTS)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 60)
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
+    target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
+    target_compile_options(${name} PRIVATE ${AMPORA_WARNINGS})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main Threads::Threads)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+    gtest_discover_tests(${name}
+        DISCOVERY_TIMEOUT 30
+        PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+        ENVIRONMENT "AMPORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};AMPORA_BUILD_DIR=${CMAKE_BINARY_DIR}")
+endfunction()
+
+# ampora_add_benchmark(name SOURCES ... [LIBS ...]): built by default, never run by the tests.
+function(ampora_add_benchmark name)
+    if(NOT AMPORA_BUILD_BENCHMARKS)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
+    target_compile_options(${name} PRIVATE ${AMPORA_WARNINGS})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark Threads::Threads)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
+endfunction()
+
+# Copies a folder of resources into a bundle; a change to any file re-runs the copy.
+function(ampora_copy_resources from to)
+    file(GLOB_RECURSE files RELATIVE "${from}" CONFIGURE_DEPENDS "${from}/*")
+    foreach(file IN LISTS files)
+        configure_file("${from}/${file}" "${to}/${file}" COPYONLY)
+    endforeach()
+endfunction()
