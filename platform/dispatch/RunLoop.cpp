@@ -10,6 +10,7 @@
 #include <sys/eventfd.h>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 
@@ -84,6 +85,8 @@ void RunLoop::run()
 
 void RunLoop::stop()
 {
+    // Another thread's loop may end with its thread as soon as it sees the stop.
+    auto protectedThis = shared_from_this();
     {
         std::lock_guard lock(m_mutex);
         m_stopRequested = true;
@@ -101,6 +104,8 @@ bool RunLoop::runUntilIdle()
 
 void RunLoop::perform(std::function<void()> task)
 {
+    // Another thread's loop may run the task and end with its thread before this call returns.
+    auto protectedThis = shared_from_this();
     if (m_isMain)
         PendingWork::shared().add();
     {
