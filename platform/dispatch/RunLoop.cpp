@@ -97,6 +97,7 @@ void RunLoop::stop()
 bool RunLoop::runUntilIdle()
 {
     bool ranAnything = false;
+    // `|`, not `||`: every round does both.
     while (TimerService::shared().fireDue() | runReadyWork())
         ranAnything = true;
     return ranAnything;
@@ -152,6 +153,7 @@ void RunLoop::removeFileDescriptor(uint64_t watchID, int fd)
 bool RunLoop::runReadyWork()
 {
     bool ranAnything = false;
+    // `|`, not `||`: every round does both.
     while (runReadyTasks() | dispatchEvents(0))
         ranAnything = true;
     return ranAnything;

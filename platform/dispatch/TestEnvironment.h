@@ -14,8 +14,9 @@ namespace platform {
 //     environment.advanceBy(seconds(1));     // removed is true
 //
 // Idle means: no task queued or running on any queue, nothing ready on the main run loop and no
-// deadline due. One environment at a time; call its members on the constructing thread. Timers still
-// pending when it is destroyed are dropped, so no test's timer fires in another.
+// deadline due. One environment at a time; call its members on the constructing thread. Deadlines
+// pending when it is created or destroyed are dropped, so no timer of one clock fires on the other
+// and no test's timer fires in another test.
 class TestEnvironment {
 public:
     TestEnvironment();
