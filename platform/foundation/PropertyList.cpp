@@ -173,7 +173,7 @@ Value valueFromNode(plist_t node, size_t depth)
         int32_t microseconds = 0;
         plist_get_date_val(node, &seconds, &microseconds);
         // libplist splits a negative time into a truncated second and a positive fraction.
-        double fraction = std::abs(microseconds) / 1e6;
+        double fraction = std::fabs(static_cast<double>(microseconds)) / 1e6;
         return Value::date(seconds < 0 ? seconds - fraction : seconds + fraction);
     }
     case PLIST_UID: {
