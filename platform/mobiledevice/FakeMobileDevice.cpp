@@ -1,0 +1,143 @@
+#include "platform/mobiledevice/FakeMobileDevice.h"
+
+namespace platform {
+
+FakeMobileDevice::FakeMobileDevice(std::optional<std::string> identifier)
+    : m_identifier(std::move(identifier))
+{
+}
+
+void FakeMobileDevice::setIdentifier(std::optional<std::string> identifier)
+{
+    std::lock_guard lock(m_mutex);
+    m_identifier = std::move(identifier);
+}
+
+void FakeMobileDevice::setValue(const std::optional<std::string>& domain, const std::string& key, Value value)
+{
+    std::lock_guard lock(m_mutex);
+    auto slot = std::make_pair(domain.value_or(""), key);
+    if (value.isNone())
+        m_values.erase(slot);
+    else
+        m_values[slot] = std::move(value);
+}
+
+void FakeMobileDevice::setReading(const std::string& name, const std::string& productType, int64_t level, bool isCharging,
+    bool isExternalConnected)
+{
+    const std::string battery = "com.apple.mobile.battery";
+    setValue(std::nullopt, "DeviceName", name);
+    setValue(std::nullopt, "ProductType", productType);
+    setValue(battery, "BatteryCurrentCapacity", level);
+    setValue(battery, "BatteryIsCharging", isCharging);
+    setValue(battery, "ExternalConnected", isExternalConnected);
+}
+
+void FakeMobileDevice::setStatus(Call call, AMStatus status)
+{
+    std::lock_guard lock(m_mutex);
+    m_statuses[call] = status;
+}
+
+void FakeMobileDevice::setToken(std::optional<Value::Dictionary> token)
+{
+    std::lock_guard lock(m_mutex);
+    m_token = std::move(token);
+}
+
+size_t FakeMobileDevice::callCount(Call call) const
+{
+    std::lock_guard lock(m_mutex);
+    auto found = m_callCounts.find(call);
+    return found == m_callCounts.end() ? 0 : found->second;
+}
+
+bool FakeMobileDevice::isConnected() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_isConnected;
+}
+
+bool FakeMobileDevice::hasSession() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_hasSession;
+}
+
+std::optional<std::string> FakeMobileDevice::copyDeviceIdentifier()
+{
+    std::lock_guard lock(m_mutex);
+    return m_identifier;
+}
+
+AMStatus FakeMobileDevice::recordCall(Call call)
+{
+    ++m_callCounts[call];
+    auto found = m_statuses.find(call);
+    return found == m_statuses.end() ? kAMStatusSuccess : found->second;
+}
+
+AMStatus FakeMobileDevice::connect()
+{
+    std::lock_guard lock(m_mutex);
+    if (AMStatus status = recordCall(Call::connect))
+        return status;
+    m_isConnected = true;
+    return kAMStatusSuccess;
+}
+
+AMStatus FakeMobileDevice::startSession()
+{
+    std::lock_guard lock(m_mutex);
+    if (AMStatus status = recordCall(Call::startSession))
+        return status;
+    if (!m_isConnected)
+        return kAMStatusNotConnected;
+    m_hasSession = true;
+    return kAMStatusSuccess;
+}
+
+Value FakeMobileDevice::copyValue(const std::optional<std::string>& domain, const std::string& key)
+{
+    std::lock_guard lock(m_mutex);
+    recordCall(Call::copyValue);
+    if (!m_hasSession)
+        return Value();
+    auto found = m_values.find(std::make_pair(domain.value_or(""), key));
+    return found == m_values.end() ? Value() : found->second;
+}
+
+AMStatus FakeMobileDevice::stopSession()
+{
+    std::lock_guard lock(m_mutex);
+    if (AMStatus status = recordCall(Call::stopSession))
+        return status;
+    if (!m_hasSession)
+        return kAMStatusNoSession;
+    m_hasSession = false;
+    return kAMStatusSuccess;
+}
+
+AMStatus FakeMobileDevice::disconnect()
+{
+    std::lock_guard lock(m_mutex);
+    if (AMStatus status = recordCall(Call::disconnect))
+        return status;
+    if (!m_isConnected)
+        return kAMStatusNotConnected;
+    m_isConnected = false;
+    m_hasSession = false;
+    return kAMStatusSuccess;
+}
+
+AMStatus FakeMobileDevice::createWakeupToken(std::optional<Value::Dictionary>& token)
+{
+    std::lock_guard lock(m_mutex);
+    if (AMStatus status = recordCall(Call::createWakeupToken))
+        return status;
+    token = m_token;
+    return kAMStatusSuccess;
+}
+
+}

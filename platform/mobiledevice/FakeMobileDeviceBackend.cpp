@@ -1,0 +1,82 @@
+#include "platform/mobiledevice/FakeMobileDeviceBackend.h"
+
+#include <algorithm>
+
+namespace platform {
+
+std::shared_ptr<FakeMobileDeviceBackend> FakeMobileDeviceBackend::install()
+{
+    auto backend = std::make_shared<FakeMobileDeviceBackend>();
+    setCurrent(backend);
+    return backend;
+}
+
+std::shared_ptr<FakeMobileDevice> FakeMobileDeviceBackend::addDevice(std::optional<std::string> identifier)
+{
+    auto device = std::make_shared<FakeMobileDevice>(std::move(identifier));
+    std::lock_guard lock(m_mutex);
+    m_devices.push_back(device);
+    return device;
+}
+
+void FakeMobileDeviceBackend::attach(FakeMobileDevice& device)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (std::find(m_attached.begin(), m_attached.end(), &device) == m_attached.end())
+            m_attached.push_back(&device);
+    }
+    post(&device, kAMDeviceNotificationMessageConnected);
+}
+
+void FakeMobileDeviceBackend::detach(FakeMobileDevice& device)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        std::erase(m_attached, &device);
+    }
+    post(&device, kAMDeviceNotificationMessageDisconnected);
+}
+
+void FakeMobileDeviceBackend::endSubscription(FakeMobileDevice& device)
+{
+    post(&device, kAMDeviceNotificationMessageUnsubscribed);
+}
+
+void FakeMobileDeviceBackend::send(FakeMobileDevice& device, AMDeviceNotificationMessage message)
+{
+    post(&device, message);
+}
+
+void FakeMobileDeviceBackend::setWakeupStatus(AMStatus status)
+{
+    std::lock_guard lock(m_mutex);
+    m_wakeupStatus = status;
+}
+
+std::vector<Value::Dictionary> FakeMobileDeviceBackend::wakeups() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_wakeups;
+}
+
+AMStatus FakeMobileDeviceBackend::wakeupUsingToken(const Value::Dictionary& token)
+{
+    std::lock_guard lock(m_mutex);
+    m_wakeups.push_back(token);
+    return m_wakeupStatus;
+}
+
+void FakeMobileDeviceBackend::startEvents()
+{
+    for (AttachedMobileDevice* device : attachedDevices())
+        post(device, kAMDeviceNotificationMessageConnected);
+}
+
+std::vector<AttachedMobileDevice*> FakeMobileDeviceBackend::attachedDevices() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_attached;
+}
+
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "platform/mobiledevice/FakeMobileDevice.h"
+#include "platform/mobiledevice/MobileDeviceBackend.h"
+
+namespace platform {
+
+// A backend that tests drive: they add devices, attach and detach them and send any notification;
+// every notification reaches the subscriptions on the test's own thread, before the call returns.
+//
+//     auto backend = FakeMobileDeviceBackend::install();
+//     auto phone = backend->addDevice("UDID-1");
+//     phone->setReading("Phone", "iPhone12,1", 57, false, true);
+//     backend->attach(*phone);                 // message 1 to every subscription
+//
+// The backend owns its devices for its whole life. Thread-safe.
+class FakeMobileDeviceBackend final : public MobileDeviceBackend {
+public:
+    // Makes a backend and sets it as the current one.
+    static std::shared_ptr<FakeMobileDeviceBackend> install();
+
+    // A new device, not attached yet.
+    std::shared_ptr<FakeMobileDevice> addDevice(std::optional<std::string> identifier);
+
+    void attach(FakeMobileDevice& device);          // message 1
+    void detach(FakeMobileDevice& device);          // message 2
+    void endSubscription(FakeMobileDevice& device); // message 3
+    // Any message, attached state unchanged.
+    void send(FakeMobileDevice& device, AMDeviceNotificationMessage message);
+
+    // The status that wakeupUsingToken() answers (success by default) and the tokens it was given.
+    void setWakeupStatus(AMStatus status);
+    std::vector<Value::Dictionary> wakeups() const;
+
+    AMStatus wakeupUsingToken(const Value::Dictionary& token) override;
+
+private:
+    void startEvents() override;
+    std::vector<AttachedMobileDevice*> attachedDevices() const override;
+
+    mutable std::mutex m_mutex;
+    std::vector<std::shared_ptr<FakeMobileDevice>> m_devices;
+    std::vector<AttachedMobileDevice*> m_attached; // in attach order
+    AMStatus m_wakeupStatus = kAMStatusSuccess;
+    std::vector<Value::Dictionary> m_wakeups;
+};
+
+}

@@ -1,0 +1,77 @@
+#include "platform/mobiledevice/MobileDeviceBackend.h"
+
+#include "platform/mobiledevice/MobileDeviceBackendUsbmuxd.h"
+
+namespace platform {
+
+namespace {
+
+std::mutex& currentLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::shared_ptr<MobileDeviceBackend>& currentBackend()
+{
+    static std::shared_ptr<MobileDeviceBackend> backend;
+    return backend;
+}
+
+std::shared_ptr<MobileDeviceBackend> makeDefaultBackend()
+{
+    return MobileDeviceBackendUsbmuxd::shared();
+}
+
+}
+
+std::shared_ptr<MobileDeviceBackend> MobileDeviceBackend::current()
+{
+    std::lock_guard lock(currentLock());
+    if (!currentBackend())
+        currentBackend() = makeDefaultBackend();
+    return currentBackend();
+}
+
+void MobileDeviceBackend::setCurrent(std::shared_ptr<MobileDeviceBackend> backend)
+{
+    std::lock_guard lock(currentLock());
+    currentBackend() = std::move(backend);
+}
+
+AMDeviceSubscriptionRef MobileDeviceBackend::subscribe(AMDeviceNotificationCallback callback)
+{
+    AMDeviceSubscriptionRef subscription;
+    bool isFirst;
+    {
+        std::lock_guard lock(m_mutex);
+        isFirst = m_subscriptions.empty();
+        m_subscriptions.push_back(std::make_unique<AMDeviceSubscription>(AMDeviceSubscription { callback }));
+        subscription = m_subscriptions.back().get();
+    }
+    if (isFirst) {
+        startEvents();
+        return subscription;
+    }
+    for (AttachedMobileDevice* device : attachedDevices()) {
+        AMDeviceNotification record { device, kAMDeviceNotificationMessageConnected, 0, subscription };
+        callback(&record);
+    }
+    return subscription;
+}
+
+void MobileDeviceBackend::post(AttachedMobileDevice* device, AMDeviceNotificationMessage message)
+{
+    std::vector<AMDeviceSubscription*> subscriptions;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const auto& subscription : m_subscriptions)
+            subscriptions.push_back(subscription.get());
+    }
+    for (AMDeviceSubscription* subscription : subscriptions) {
+        AMDeviceNotification record { device, message, 0, subscription };
+        subscription->callback(&record);
+    }
+}
+
+}
