@@ -1,0 +1,64 @@
+#include "platform/dispatch/TestEnvironment.h"
+
+#include "platform/dispatch/PendingWork.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/dispatch/TimerService.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace platform {
+
+namespace {
+
+constexpr TimePoint mockStart = TimePoint(std::chrono::hours(1000));
+
+}
+
+TestEnvironment::TestEnvironment()
+{
+    if (TimerService::shared().isMockClockInstalled()) {
+        std::fprintf(stderr, "TestEnvironment: another TestEnvironment exists; only one may exist at a time\n");
+        std::abort();
+    }
+    RunLoop::setMainThread(true);
+    TimerService::shared().installMockClock(mockStart);
+}
+
+TestEnvironment::~TestEnvironment()
+{
+    runUntilIdle();
+    TimerService::shared().uninstallMockClock();
+    RunLoop::setMainThread(false);
+}
+
+TimePoint TestEnvironment::now() const
+{
+    return Clock::now();
+}
+
+void TestEnvironment::advanceBy(Duration d)
+{
+    const TimePoint target = now() + d;
+    runUntilIdle();
+    while (TimerService::shared().fireNextDue(target))
+        runUntilIdle();
+    TimerService::shared().advanceMockTime(target);
+    runUntilIdle();
+}
+
+void TestEnvironment::runUntilIdle()
+{
+    // Due timers fire one at a time, each once everything is idle, so that the order of the work
+    // they cause does not depend on thread timing.
+    RunLoop& mainLoop = RunLoop::main();
+    for (;;) {
+        mainLoop.runReadyWork();
+        if (!PendingWork::shared().waitUntilIdleOr([&] { return mainLoop.hasReadyTasks(); }))
+            continue;
+        if (!TimerService::shared().fireNextDue(now()))
+            return;
+    }
+}
+
+}

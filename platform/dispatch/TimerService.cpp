@@ -1,0 +1,166 @@
+#include "platform/dispatch/TimerService.h"
+
+#include <thread>
+
+namespace platform {
+
+TimerService& TimerService::shared()
+{
+    static auto* service = new TimerService;
+    return *service;
+}
+
+TimePoint TimerService::now() const
+{
+    if (m_mockInstalled.load(std::memory_order_acquire))
+        return TimePoint(Duration(m_mockNow.load(std::memory_order_acquire)));
+    return std::chrono::time_point_cast<Duration>(std::chrono::steady_clock::now());
+}
+
+TimerService::EntryID TimerService::schedule(TimePoint deadline, std::function<void()> callback)
+{
+    EntryID id;
+    bool isEarliest;
+    {
+        std::lock_guard lock(m_mutex);
+        id = ++m_lastID;
+        m_entries.emplace(Key { deadline, id }, std::move(callback));
+        m_deadlines.emplace(id, deadline);
+        isEarliest = m_entries.begin()->first.second == id;
+        startThreadLocked();
+    }
+    if (isEarliest)
+        m_wake.notify_one();
+    return id;
+}
+
+void TimerService::cancel(EntryID id)
+{
+    // May own the last reference to a timer, so it is destroyed after the lock is released.
+    std::function<void()> dropped;
+    std::lock_guard lock(m_mutex);
+    auto deadline = m_deadlines.find(id);
+    if (deadline == m_deadlines.end())
+        return;
+    auto entry = m_entries.find(Key { deadline->second, id });
+    dropped = std::move(entry->second);
+    m_entries.erase(entry);
+    m_deadlines.erase(deadline);
+}
+
+std::optional<TimerService::DueEntry> TimerService::takeDue(TimePoint limit)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_entries.empty() || m_entries.begin()->first.first > limit)
+        return std::nullopt;
+    auto node = m_entries.extract(m_entries.begin());
+    m_deadlines.erase(node.key().second);
+    return DueEntry { node.key().first, std::move(node.mapped()) };
+}
+
+bool TimerService::fireDue()
+{
+    std::lock_guard firing(m_firing);
+    bool fired = false;
+    while (auto entry = takeDue(now())) {
+        entry->callback();
+        fired = true;
+    }
+    return fired;
+}
+
+bool TimerService::hasDue() const
+{
+    const TimePoint current = now();
+    std::lock_guard lock(m_mutex);
+    return !m_entries.empty() && m_entries.begin()->first.first <= current;
+}
+
+bool TimerService::isMockClockInstalled() const
+{
+    return m_mockInstalled.load(std::memory_order_acquire);
+}
+
+void TimerService::installMockClock(TimePoint start)
+{
+    std::map<Key, std::function<void()>> dropped;
+    {
+        std::lock_guard lock(m_mutex);
+        dropped = dropAllLocked();
+        m_mockNow.store(start.time_since_epoch().count(), std::memory_order_release);
+        m_mockInstalled.store(true, std::memory_order_release);
+    }
+    m_wake.notify_one();
+}
+
+void TimerService::uninstallMockClock()
+{
+    std::map<Key, std::function<void()>> dropped;
+    {
+        std::lock_guard lock(m_mutex);
+        dropped = dropAllLocked();
+        m_mockInstalled.store(false, std::memory_order_release);
+    }
+    m_wake.notify_one();
+}
+
+bool TimerService::fireNextDue(TimePoint limit)
+{
+    std::lock_guard firing(m_firing);
+    auto entry = takeDue(limit);
+    if (!entry)
+        return false;
+    advanceMockTime(entry->deadline);
+    entry->callback();
+    return true;
+}
+
+void TimerService::advanceMockTime(TimePoint time)
+{
+    const Duration::rep target = time.time_since_epoch().count();
+    Duration::rep current = m_mockNow.load(std::memory_order_acquire);
+    while (current < target && !m_mockNow.compare_exchange_weak(current, target, std::memory_order_acq_rel)) { }
+}
+
+TimePoint TimerService::nextDeadline(TimePoint deadline, Duration interval, TimePoint now)
+{
+    interval = std::max(interval, Duration(1));
+    if (now < deadline)
+        return deadline + interval;
+    return deadline + ((now - deadline) / interval + 1) * interval;
+}
+
+std::map<TimerService::Key, std::function<void()>> TimerService::dropAllLocked()
+{
+    m_deadlines.clear();
+    return std::exchange(m_entries, {});
+}
+
+void TimerService::startThreadLocked()
+{
+    if (m_threadStarted)
+        return;
+    m_threadStarted = true;
+    std::thread([this] { runTimerThread(); }).detach();
+}
+
+void TimerService::runTimerThread()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        if (isMockClockInstalled() || m_entries.empty()) {
+            m_wake.wait(lock);
+            continue;
+        }
+        const TimePoint earliest = m_entries.begin()->first.first;
+        if (earliest > now()) {
+            m_wake.wait_until(lock, earliest);
+            continue;
+        }
+        lock.unlock();
+        fireDue();
+        lock.lock();
+    }
+}
+
+}

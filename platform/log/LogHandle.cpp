@@ -1,0 +1,90 @@
+#include "platform/log/LogHandle.h"
+
+#include "platform/log/LogCapture.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+bool environmentFlag(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && std::strcmp(value, "1") == 0;
+}
+
+std::string wallTime()
+{
+    auto now = std::chrono::system_clock::now();
+    std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm local {};
+    localtime_r(&seconds, &local);
+    char buffer[40];
+    size_t length = std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local);
+    std::snprintf(buffer + length, sizeof buffer - length, ".%03d", static_cast<int>(milliseconds));
+    return buffer;
+}
+
+void writeToStandardError(const std::string& line)
+{
+    size_t written = 0;
+    while (written < line.size()) {
+        ssize_t result = ::write(STDERR_FILENO, line.data() + written, line.size() - written);
+        if (result <= 0)
+            return;
+        written += result;
+    }
+}
+
+} // namespace
+
+LogHandle::LogHandle(std::string subsystem, std::string category)
+    : m_names(std::make_shared<const Names>(Names { std::move(subsystem), std::move(category) }))
+{
+}
+
+const std::string& LogHandle::subsystem() const
+{
+    return m_names->subsystem;
+}
+
+const std::string& LogHandle::category() const
+{
+    return m_names->category;
+}
+
+bool LogHandle::isEnabled(LogLevel level) const
+{
+    return level != LogLevel::debug || environmentFlag("AMPORA_LOG_DEBUG") || LogCapture::isCapturing();
+}
+
+void LogHandle::write(LogLevel level, std::string_view message) const
+{
+    try {
+        bool captured = LogCapture::recordInAll({ level, m_names->subsystem, m_names->category, std::string(message) });
+        if (captured && !environmentFlag("AMPORA_LOG_ECHO"))
+            return;
+        if (level == LogLevel::debug && !environmentFlag("AMPORA_LOG_DEBUG"))
+            return;
+        std::string line = wallTime();
+        line += ' ';
+        line += logLevelName(level);
+        line += ' ';
+        line += m_names->subsystem;
+        line += '[';
+        line += m_names->category;
+        line += "] ";
+        line += message;
+        line += '\n';
+        writeToStandardError(line);
+    } catch (...) {
+    }
+}
+
+} // namespace platform
