@@ -4,6 +4,10 @@
 set(AMPORA_APP_BUNDLE "${CMAKE_BINARY_DIR}/Ampora.app")
 set(AMPORA_FRAMEWORK_BUNDLE "${AMPORA_APP_BUNDLE}/Contents/Frameworks/AmporaKit.framework")
 
+# CMake treats a folder named *.framework as an Apple framework and would put its parent on the
+# run path, so programs outside the bundle (tests, tools, benchmarks) name the folder themselves.
+set(CMAKE_BUILD_RPATH "${AMPORA_FRAMEWORK_BUNDLE}")
+
 set(AMPORA_WARNINGS -Wall -Wextra -Werror)
 
 # Adds every listed folder (or, with no arguments, every direct subfolder) that has a CMakeLists.txt.

@@ -10,15 +10,15 @@ namespace ampora {
 class FakeDevice final : public Device {
 public:
     struct Fields {
-        std::string identifier;
-        std::string deviceName;
+        std::string identifier {};
+        std::string deviceName {};
         std::uint16_t batteryPercentLevel = 0;
         bool isCharging = false;
-        std::shared_ptr<const platform::Image> icon;
+        std::shared_ptr<const platform::Image> icon {};
         DeviceType type = DeviceType::bluetoothDevice;
-        std::string originalIdentifier;   // empty: the device's own identifier
-        std::string originalDeviceName;   // empty: the device's own name
-        DeviceList components;            // empty: the device itself
+        std::string originalIdentifier {}; // empty: the device's own identifier
+        std::string originalDeviceName {}; // empty: the device's own name
+        DeviceList components {};         // empty: the device itself
     };
 
     static std::shared_ptr<FakeDevice> create(Fields fields) { return std::make_shared<FakeDevice>(std::move(fields)); }
