@@ -1,7 +1,8 @@
 #pragma once
 
+#include "framework/catalogue/AllCases.h"
+
 #include <cstdint>
-#include <span>
 #include <string_view>
 
 namespace ampora {
@@ -41,9 +42,6 @@ enum class DeviceImageKind : std::uint8_t {
     imac,
     unknown,
 };
-
-template<typename Enum>
-std::span<const Enum> allCases();
 
 std::string_view rawValue(DeviceImageKind kind);
 // All 32 kinds in declaration order.

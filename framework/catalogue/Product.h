@@ -1,9 +1,10 @@
 #pragma once
 
+#include "framework/catalogue/AllCases.h"
+
 #include <cstdint>
 #include <optional>
 #include <set>
-#include <span>
 #include <string_view>
 
 namespace ampora {
@@ -173,10 +174,9 @@ enum class Product : std::uint8_t {
     appleWatchSeries_7_45mm_GPS_Cellular,
 };
 
+// Enumerations with text raw values specialise this; see RawValue.h for numeric ones.
 template<typename Enum>
 std::optional<Enum> fromRawValue(std::string_view rawValue);
-template<typename Enum>
-std::span<const Enum> allCases();
 
 std::string_view rawValue(Product product);
 // The product whose model identifier is exactly `rawValue`, or none.

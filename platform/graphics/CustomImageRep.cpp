@@ -18,6 +18,9 @@ bool CustomImageRep::draw(GraphicsContext& context, const Rect& rect, Size image
         return false;
     cairo_t* cr = context.cairoContext();
     context.saveGraphicsState();
+    // Like any image, a drawn one ends at its edges.
+    cairo_rectangle(cr, rect.minX(), rect.minY(), rect.size.width, rect.size.height);
+    cairo_clip(cr);
     if (m_flipped) {
         cairo_translate(cr, rect.minX(), rect.maxY());
         cairo_scale(cr, rect.size.width / imageSize.width, -rect.size.height / imageSize.height);

@@ -8,8 +8,9 @@ namespace platform {
 
 // A representation drawn on demand: each time the image is drawn, the handler draws into the
 // current graphics context, given the image's bounds (0, 0, width, height) in the image's own
-// coordinates, which the context maps onto the destination. In a flipped representation y
-// grows downwards from the top edge. The handler returns false when it drew nothing.
+// coordinates, which the context maps onto the destination; drawing outside the bounds is cut
+// off. In a flipped representation y grows downwards from the top edge. The handler returns
+// false when it drew nothing.
 //
 // The handler runs on the thread that draws the image, possibly on several threads at once.
 class CustomImageRep final : public ImageRep {

@@ -294,13 +294,17 @@ bool GraphicsContext::drawImage(const Image& image, const Rect& rect, Compositin
     } restore { current() };
     setCurrent(shared_from_this());
 
-    if (operation == CompositingOperation::sourceOver)
-        return representation->draw(*this, rect, image.size());
+    cairo_save(m_cairo);
+    cairo_set_operator(m_cairo, CAIRO_OPERATOR_OVER);
+    if (operation == CompositingOperation::sourceOver) {
+        bool drawn = representation->draw(*this, rect, image.size());
+        cairo_restore(m_cairo);
+        return drawn;
+    }
 
     cairo_push_group(m_cairo);
     bool drawn = representation->draw(*this, rect, image.size());
     cairo_pop_group_to_source(m_cairo);
-    cairo_save(m_cairo);
     addPath(m_cairo, Path::rect(rect));
     cairo_clip(m_cairo);
     cairo_set_operator(m_cairo, cairoOperator(operation));

@@ -103,6 +103,16 @@ TEST(GraphicsContext, DrawsImagesWithTheirCompositingOperationInsideTheRectOnly)
     }
 }
 
+TEST(GraphicsContext, ImageDrawingIsSourceOverWhateverTheLastFillUsed)
+{
+    auto transparent = Image::createWithBitmap(Bitmap(2, 1, PixelFormat::argb32), { 2, 1 });
+    auto context = GraphicsContext::createBitmapContext(2, 1, PixelFormat::grey8);
+    context->setFillColor(Color::white());
+    context->fillRect({ 0, 0, 2, 1 }, CompositingOperation::copy);
+    context->drawImage(*transparent, { 0, 0, 2, 1 });
+    EXPECT_EQ(context->bitmap().greyAt(0, 0), 255);
+}
+
 TEST(GraphicsContext, CurrentContextBelongsToTheThread)
 {
     auto context = colourContext(1, 1);
