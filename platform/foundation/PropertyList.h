@@ -1,0 +1,43 @@
+#pragma once
+
+#include "platform/foundation/Value.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Reading and writing property lists (XML and binary) through libplist.
+//
+// Input is treated as hostile: truncated or malformed bytes, containers nested deeper than
+// plistDepthLimit, cycles, and binary plists that would expand to more than plistNodeLimit values
+// are refused with a reason instead of crashing or hanging. Duplicate dictionary keys keep the
+// last value. XML dates carry whole seconds; binary dates keep microseconds. All functions are
+// thread-safe (no shared state) and never throw except std::bad_alloc.
+enum class PlistFormat { xml, binary };
+
+inline constexpr size_t plistDepthLimit = 256;
+inline constexpr size_t plistNodeLimit = 1 << 20;
+inline constexpr size_t plistFileSizeLimit = 64 << 20;
+
+// Parses XML or binary plist bytes (told apart by the "bplist" header).
+std::optional<Value> parsePlist(std::span<const uint8_t> bytes, std::string* failureReason = nullptr);
+std::optional<Value> parsePlist(std::string_view bytes, std::string* failureReason = nullptr);
+
+// Fails for a none value anywhere in the tree, text that is not valid UTF-8 or holds a NUL, dates
+// outside what libplist can store (1933-2069) and non-finite dates.
+std::optional<std::vector<uint8_t>> serializePlist(const Value&, PlistFormat, std::string* failureReason = nullptr);
+
+// Reads a whole regular file of at most plistFileSizeLimit bytes and parses it.
+std::optional<Value> readPlistFile(const std::string& path, std::string* failureReason = nullptr);
+
+// Writes atomically: a temporary file in the same folder, fsync, then rename over `path`, so a
+// reader sees the old file or the new one, never a part. An existing file's mode is kept; a new
+// file gets 0644.
+bool writePlistFile(const std::string& path, const Value&, PlistFormat, std::string* failureReason = nullptr);
+
+} // namespace platform
