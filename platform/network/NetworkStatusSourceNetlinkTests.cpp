@@ -1,11 +1,12 @@
 #include "platform/network/NetworkStatusSourceNetlink.h"
 
+#include "platform/testsupport/TemporaryDirectory.h"
+
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -23,15 +24,12 @@ class NetworkStatusSourceNetlink : public testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/network-status-XXXXXX";
-        root = mkdtemp(pattern);
         fs::create_directories(root / "proc");
         for (const char* interface : { "eth0", "wlan0", "wlp2s0" })
             fs::create_directories(root / "sys" / interface);
         fs::create_directories(root / "sys/wlan0/wireless");
         fs::create_directories(root / "sys/wlp2s0/phy80211");
     }
-    void TearDown() override { fs::remove_all(root); }
 
     platform::NetworkStatus statusWith(const std::string& ipv4Routes, const std::string& ipv6Routes)
     {
@@ -40,7 +38,8 @@ protected:
         return platform::NetworkStatusSourceNetlink::readStatus(root / "proc", root / "sys");
     }
 
-    fs::path root;
+    platform::TemporaryDirectory directory;
+    const fs::path& root = directory.path();
 };
 
 TEST_F(NetworkStatusSourceNetlink, DefaultRouteDecidesReachabilityAndWiFi)
