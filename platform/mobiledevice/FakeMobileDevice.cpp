@@ -40,6 +40,12 @@ void FakeMobileDevice::setStatus(Call call, AMStatus status)
     m_statuses[call] = status;
 }
 
+void FakeMobileDevice::setReachable(bool isReachable)
+{
+    std::lock_guard lock(m_mutex);
+    m_isReachable = isReachable;
+}
+
 void FakeMobileDevice::setToken(std::optional<Value::Dictionary> token)
 {
     std::lock_guard lock(m_mutex);
@@ -83,6 +89,8 @@ AMStatus FakeMobileDevice::connect()
     std::lock_guard lock(m_mutex);
     if (AMStatus status = recordCall(Call::connect))
         return status;
+    if (!m_isReachable)
+        return kAMStatusNotConnected;
     m_isConnected = true;
     return kAMStatusSuccess;
 }

@@ -9,8 +9,9 @@
 namespace platform {
 
 // A scripted device for tests, made by FakeMobileDeviceBackend::addDevice(). It keeps a connection
-// and a session state like a real device: values are read only on an open session, and a call
-// whose status a test set fails with that status and changes nothing.
+// and a session state like a real device: values are read only on an open session, a device that
+// is not reachable (detached) cannot be connected, and a call whose status a test set fails with
+// that status and changes nothing.
 //
 //     auto phone = backend->addDevice("UDID-1");
 //     phone->setValue("com.apple.mobile.battery", "BatteryCurrentCapacity", 57);
@@ -30,6 +31,8 @@ public:
     void setReading(const std::string& name, const std::string& productType, int64_t level, bool isCharging, bool isExternalConnected);
     // The status that `call` answers from now on (kAMStatusSuccess: it works); not for copyValue.
     void setStatus(Call call, AMStatus status);
+    // Reachable from the start; the backend's attach() and detach() set it.
+    void setReachable(bool isReachable);
     // The token that createWakeupToken() hands out (none: it has none).
     void setToken(std::optional<Value::Dictionary> token);
 
@@ -54,6 +57,7 @@ private:
     std::map<Call, AMStatus> m_statuses;
     std::map<Call, size_t> m_callCounts;
     std::optional<Value::Dictionary> m_token;
+    bool m_isReachable = true;
     bool m_isConnected = false;
     bool m_hasSession = false;
 };

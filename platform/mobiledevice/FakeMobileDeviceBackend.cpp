@@ -26,6 +26,7 @@ void FakeMobileDeviceBackend::attach(FakeMobileDevice& device)
         if (std::find(m_attached.begin(), m_attached.end(), &device) == m_attached.end())
             m_attached.push_back(&device);
     }
+    device.setReachable(true);
     post(&device, kAMDeviceNotificationMessageConnected);
 }
 
@@ -35,6 +36,7 @@ void FakeMobileDeviceBackend::detach(FakeMobileDevice& device)
         std::lock_guard lock(m_mutex);
         std::erase(m_attached, &device);
     }
+    device.setReachable(false);
     post(&device, kAMDeviceNotificationMessageDisconnected);
 }
 
@@ -46,6 +48,12 @@ void FakeMobileDeviceBackend::endSubscription(FakeMobileDevice& device)
 void FakeMobileDeviceBackend::send(FakeMobileDevice& device, AMDeviceNotificationMessage message)
 {
     post(&device, message);
+}
+
+void FakeMobileDeviceBackend::sendNullRecord()
+{
+    for (AMDeviceSubscription* subscription : subscriptions())
+        subscription->callback(nullptr);
 }
 
 void FakeMobileDeviceBackend::setWakeupStatus(AMStatus status)

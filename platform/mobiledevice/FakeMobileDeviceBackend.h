@@ -22,11 +22,13 @@ public:
     // A new device, not attached yet.
     std::shared_ptr<FakeMobileDevice> addDevice(std::optional<std::string> identifier);
 
-    void attach(FakeMobileDevice& device);          // message 1
-    void detach(FakeMobileDevice& device);          // message 2
+    void attach(FakeMobileDevice& device);          // reachable, message 1
+    void detach(FakeMobileDevice& device);          // not reachable, message 2
     void endSubscription(FakeMobileDevice& device); // message 3
-    // Any message, attached state unchanged.
+    // Any message, attached and reachable state unchanged.
     void send(FakeMobileDevice& device, AMDeviceNotificationMessage message);
+    // A faulty framework: every callback gets a null record.
+    void sendNullRecord();
 
     // The status that wakeupUsingToken() answers (success by default) and the tokens it was given.
     void setWakeupStatus(AMStatus status);

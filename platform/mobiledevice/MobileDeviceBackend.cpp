@@ -60,15 +60,18 @@ AMDeviceSubscriptionRef MobileDeviceBackend::subscribe(AMDeviceNotificationCallb
     return subscription;
 }
 
+std::vector<AMDeviceSubscription*> MobileDeviceBackend::subscriptions() const
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<AMDeviceSubscription*> list;
+    for (const auto& subscription : m_subscriptions)
+        list.push_back(subscription.get());
+    return list;
+}
+
 void MobileDeviceBackend::post(AttachedMobileDevice* device, AMDeviceNotificationMessage message)
 {
-    std::vector<AMDeviceSubscription*> subscriptions;
-    {
-        std::lock_guard lock(m_mutex);
-        for (const auto& subscription : m_subscriptions)
-            subscriptions.push_back(subscription.get());
-    }
-    for (AMDeviceSubscription* subscription : subscriptions) {
+    for (AMDeviceSubscription* subscription : subscriptions()) {
         AMDeviceNotification record { device, message, 0, subscription };
         subscription->callback(&record);
     }

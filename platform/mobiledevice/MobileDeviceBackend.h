@@ -39,6 +39,7 @@ public:
 protected:
     // Calls every subscription's callback with a record of the device and message.
     void post(AttachedMobileDevice* device, AMDeviceNotificationMessage message);
+    std::vector<AMDeviceSubscription*> subscriptions() const;
 
 private:
     // Called once, at the first subscription, without any lock held: start reporting events,
@@ -46,7 +47,7 @@ private:
     virtual void startEvents() = 0;
     virtual std::vector<AttachedMobileDevice*> attachedDevices() const = 0;
 
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     // Subscriptions are never removed, so the pointers handed out stay valid.
     std::vector<std::unique_ptr<AMDeviceSubscription>> m_subscriptions;
 };
