@@ -11,15 +11,15 @@ std::shared_ptr<FakeMobileDeviceBackend> FakeMobileDeviceBackend::install()
     return backend;
 }
 
-std::shared_ptr<FakeMobileDevice> FakeMobileDeviceBackend::addDevice(std::optional<std::string> identifier)
+std::shared_ptr<ScriptedMobileDevice> FakeMobileDeviceBackend::addDevice(std::optional<std::string> identifier)
 {
-    auto device = std::make_shared<FakeMobileDevice>(std::move(identifier));
+    auto device = std::make_shared<ScriptedMobileDevice>(std::move(identifier));
     std::lock_guard lock(m_mutex);
     m_devices.push_back(device);
     return device;
 }
 
-void FakeMobileDeviceBackend::attach(FakeMobileDevice& device)
+void FakeMobileDeviceBackend::attach(ScriptedMobileDevice& device)
 {
     {
         std::lock_guard lock(m_mutex);
@@ -30,7 +30,7 @@ void FakeMobileDeviceBackend::attach(FakeMobileDevice& device)
     post(&device, kAMDeviceNotificationMessageConnected);
 }
 
-void FakeMobileDeviceBackend::detach(FakeMobileDevice& device)
+void FakeMobileDeviceBackend::detach(ScriptedMobileDevice& device)
 {
     {
         std::lock_guard lock(m_mutex);
@@ -40,12 +40,12 @@ void FakeMobileDeviceBackend::detach(FakeMobileDevice& device)
     post(&device, kAMDeviceNotificationMessageDisconnected);
 }
 
-void FakeMobileDeviceBackend::endSubscription(FakeMobileDevice& device)
+void FakeMobileDeviceBackend::endSubscription(ScriptedMobileDevice& device)
 {
     post(&device, kAMDeviceNotificationMessageUnsubscribed);
 }
 
-void FakeMobileDeviceBackend::send(FakeMobileDevice& device, AMDeviceNotificationMessage message)
+void FakeMobileDeviceBackend::send(ScriptedMobileDevice& device, AMDeviceNotificationMessage message)
 {
     post(&device, message);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/mobiledevice/FakeMobileDevice.h"
+#include "platform/mobiledevice/ScriptedMobileDevice.h"
 #include "platform/mobiledevice/MobileDeviceBackend.h"
 
 namespace platform {
@@ -20,13 +20,13 @@ public:
     static std::shared_ptr<FakeMobileDeviceBackend> install();
 
     // A new device, not attached yet.
-    std::shared_ptr<FakeMobileDevice> addDevice(std::optional<std::string> identifier);
+    std::shared_ptr<ScriptedMobileDevice> addDevice(std::optional<std::string> identifier);
 
-    void attach(FakeMobileDevice& device);          // reachable, message 1
-    void detach(FakeMobileDevice& device);          // not reachable, message 2
-    void endSubscription(FakeMobileDevice& device); // message 3
+    void attach(ScriptedMobileDevice& device);          // reachable, message 1
+    void detach(ScriptedMobileDevice& device);          // not reachable, message 2
+    void endSubscription(ScriptedMobileDevice& device); // message 3
     // Any message, attached and reachable state unchanged.
-    void send(FakeMobileDevice& device, AMDeviceNotificationMessage message);
+    void send(ScriptedMobileDevice& device, AMDeviceNotificationMessage message);
     // A faulty framework: every callback gets a null record.
     void sendNullRecord();
 
@@ -41,7 +41,7 @@ private:
     std::vector<AttachedMobileDevice*> attachedDevices() const override;
 
     mutable std::mutex m_mutex;
-    std::vector<std::shared_ptr<FakeMobileDevice>> m_devices;
+    std::vector<std::shared_ptr<ScriptedMobileDevice>> m_devices;
     std::vector<AttachedMobileDevice*> m_attached; // in attach order
     AMStatus m_wakeupStatus = kAMStatusSuccess;
     std::vector<Value::Dictionary> m_wakeups;

@@ -59,7 +59,7 @@ TEST_F(MobileDeviceBridgeTokens, CreateGivesTheFrameworksTokenOrNone)
     EXPECT_EQ(AMX_AMDeviceCreateWakeupToken(device.get()), std::nullopt);
     device->setToken(platform::Value::Dictionary { { "t", "x" } });
     EXPECT_EQ(AMX_AMDeviceCreateWakeupToken(device.get()), (platform::Value::Dictionary { { "t", "x" } }));
-    device->setStatus(platform::FakeMobileDevice::Call::createWakeupToken, 0xE8000001);
+    device->setStatus(platform::ScriptedMobileDevice::Call::createWakeupToken, 0xE8000001);
     EXPECT_EQ(AMX_AMDeviceCreateWakeupToken(device.get()), std::nullopt);
     EXPECT_EQ(AMX_AMDeviceCreateWakeupToken(nullptr), std::nullopt);
 }

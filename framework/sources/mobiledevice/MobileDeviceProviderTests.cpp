@@ -56,7 +56,7 @@ protected:
         delegate->calls = 0;
     }
 
-    std::shared_ptr<platform::FakeMobileDevice> phone(const std::string& identifier, int level = 50)
+    std::shared_ptr<platform::ScriptedMobileDevice> phone(const std::string& identifier, int level = 50)
     {
         auto device = backend->addDevice(identifier);
         device->setReading("Phone " + identifier, "iPhone12,1", level, true, true);
@@ -185,7 +185,7 @@ TEST_F(MobileDeviceProviderTest, TimedReadsEvery30SecondsAfterTheLastEnded)
     auto a = phone("A", 10);
     backend->attach(*a);
     environment.runUntilIdle();
-    const size_t connections = a->callCount(platform::FakeMobileDevice::Call::connect);
+    const size_t connections = a->callCount(platform::ScriptedMobileDevice::Call::connect);
     a->setValue("com.apple.mobile.battery", "BatteryCurrentCapacity", 11);
     environment.advanceBy(seconds(29));
     EXPECT_EQ(listed("A")->batteryPercentLevel(), 10);
@@ -193,7 +193,7 @@ TEST_F(MobileDeviceProviderTest, TimedReadsEvery30SecondsAfterTheLastEnded)
     EXPECT_EQ(listed("A")->batteryPercentLevel(), 11);
     EXPECT_EQ(delegate->calls, 2) << "the connection and the timed read";
     environment.advanceBy(seconds(60));
-    EXPECT_EQ(a->callCount(platform::FakeMobileDevice::Call::connect), connections + 3 * 2) << "connect, and connect again to disconnect";
+    EXPECT_EQ(a->callCount(platform::ScriptedMobileDevice::Call::connect), connections + 3 * 2) << "connect, and connect again to disconnect";
 
     a->setValue(std::nullopt, "DeviceName", platform::Value());
     environment.advanceBy(seconds(30));

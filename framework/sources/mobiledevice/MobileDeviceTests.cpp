@@ -11,7 +11,7 @@
 namespace ampora {
 namespace {
 
-using Call = platform::FakeMobileDevice::Call;
+using Call = platform::ScriptedMobileDevice::Call;
 
 const std::string battery = "com.apple.mobile.battery";
 const std::string unavailableText = "did encounter error updating device values: The operation couldn’t be completed. "
@@ -21,7 +21,7 @@ class MobileDeviceTest : public testing::Test {
 protected:
     void TearDown() override { platform::MobileDeviceBackend::setCurrent(nullptr); }
 
-    std::shared_ptr<platform::FakeMobileDevice> readablePhone(const std::string& identifier = "UDID-1")
+    std::shared_ptr<platform::ScriptedMobileDevice> readablePhone(const std::string& identifier = "UDID-1")
     {
         auto phone = backend->addDevice(identifier);
         phone->setReading("Phone", "iPhone12,1", 57, false, false);
@@ -36,7 +36,7 @@ protected:
         environment.runUntilIdle();
     }
 
-    std::shared_ptr<MobileDevice> created(const std::shared_ptr<platform::FakeMobileDevice>& phone)
+    std::shared_ptr<MobileDevice> created(const std::shared_ptr<platform::ScriptedMobileDevice>& phone)
     {
         std::shared_ptr<MobileDevice> device;
         offMain([&] { device = MobileDevice::create(phone.get()); });

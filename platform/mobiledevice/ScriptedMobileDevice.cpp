@@ -1,19 +1,19 @@
-#include "platform/mobiledevice/FakeMobileDevice.h"
+#include "platform/mobiledevice/ScriptedMobileDevice.h"
 
 namespace platform {
 
-FakeMobileDevice::FakeMobileDevice(std::optional<std::string> identifier)
+ScriptedMobileDevice::ScriptedMobileDevice(std::optional<std::string> identifier)
     : m_identifier(std::move(identifier))
 {
 }
 
-void FakeMobileDevice::setIdentifier(std::optional<std::string> identifier)
+void ScriptedMobileDevice::setIdentifier(std::optional<std::string> identifier)
 {
     std::lock_guard lock(m_mutex);
     m_identifier = std::move(identifier);
 }
 
-void FakeMobileDevice::setValue(const std::optional<std::string>& domain, const std::string& key, Value value)
+void ScriptedMobileDevice::setValue(const std::optional<std::string>& domain, const std::string& key, Value value)
 {
     std::lock_guard lock(m_mutex);
     auto slot = std::make_pair(domain.value_or(""), key);
@@ -23,7 +23,7 @@ void FakeMobileDevice::setValue(const std::optional<std::string>& domain, const 
         m_values[slot] = std::move(value);
 }
 
-void FakeMobileDevice::setReading(const std::string& name, const std::string& productType, int64_t level, bool isCharging,
+void ScriptedMobileDevice::setReading(const std::string& name, const std::string& productType, int64_t level, bool isCharging,
     bool isExternalConnected)
 {
     const std::string battery = "com.apple.mobile.battery";
@@ -34,57 +34,57 @@ void FakeMobileDevice::setReading(const std::string& name, const std::string& pr
     setValue(battery, "ExternalConnected", isExternalConnected);
 }
 
-void FakeMobileDevice::setStatus(Call call, AMStatus status)
+void ScriptedMobileDevice::setStatus(Call call, AMStatus status)
 {
     std::lock_guard lock(m_mutex);
     m_statuses[call] = status;
 }
 
-void FakeMobileDevice::setReachable(bool isReachable)
+void ScriptedMobileDevice::setReachable(bool isReachable)
 {
     std::lock_guard lock(m_mutex);
     m_isReachable = isReachable;
 }
 
-void FakeMobileDevice::setToken(std::optional<Value::Dictionary> token)
+void ScriptedMobileDevice::setToken(std::optional<Value::Dictionary> token)
 {
     std::lock_guard lock(m_mutex);
     m_token = std::move(token);
 }
 
-size_t FakeMobileDevice::callCount(Call call) const
+size_t ScriptedMobileDevice::callCount(Call call) const
 {
     std::lock_guard lock(m_mutex);
     auto found = m_callCounts.find(call);
     return found == m_callCounts.end() ? 0 : found->second;
 }
 
-bool FakeMobileDevice::isConnected() const
+bool ScriptedMobileDevice::isConnected() const
 {
     std::lock_guard lock(m_mutex);
     return m_isConnected;
 }
 
-bool FakeMobileDevice::hasSession() const
+bool ScriptedMobileDevice::hasSession() const
 {
     std::lock_guard lock(m_mutex);
     return m_hasSession;
 }
 
-std::optional<std::string> FakeMobileDevice::copyDeviceIdentifier()
+std::optional<std::string> ScriptedMobileDevice::copyDeviceIdentifier()
 {
     std::lock_guard lock(m_mutex);
     return m_identifier;
 }
 
-AMStatus FakeMobileDevice::recordCall(Call call)
+AMStatus ScriptedMobileDevice::recordCall(Call call)
 {
     ++m_callCounts[call];
     auto found = m_statuses.find(call);
     return found == m_statuses.end() ? kAMStatusSuccess : found->second;
 }
 
-AMStatus FakeMobileDevice::connect()
+AMStatus ScriptedMobileDevice::connect()
 {
     std::lock_guard lock(m_mutex);
     if (AMStatus status = recordCall(Call::connect))
@@ -95,7 +95,7 @@ AMStatus FakeMobileDevice::connect()
     return kAMStatusSuccess;
 }
 
-AMStatus FakeMobileDevice::startSession()
+AMStatus ScriptedMobileDevice::startSession()
 {
     std::lock_guard lock(m_mutex);
     if (AMStatus status = recordCall(Call::startSession))
@@ -106,7 +106,7 @@ AMStatus FakeMobileDevice::startSession()
     return kAMStatusSuccess;
 }
 
-Value FakeMobileDevice::copyValue(const std::optional<std::string>& domain, const std::string& key)
+Value ScriptedMobileDevice::copyValue(const std::optional<std::string>& domain, const std::string& key)
 {
     std::lock_guard lock(m_mutex);
     recordCall(Call::copyValue);
@@ -116,7 +116,7 @@ Value FakeMobileDevice::copyValue(const std::optional<std::string>& domain, cons
     return found == m_values.end() ? Value() : found->second;
 }
 
-AMStatus FakeMobileDevice::stopSession()
+AMStatus ScriptedMobileDevice::stopSession()
 {
     std::lock_guard lock(m_mutex);
     if (AMStatus status = recordCall(Call::stopSession))
@@ -127,7 +127,7 @@ AMStatus FakeMobileDevice::stopSession()
     return kAMStatusSuccess;
 }
 
-AMStatus FakeMobileDevice::disconnect()
+AMStatus ScriptedMobileDevice::disconnect()
 {
     std::lock_guard lock(m_mutex);
     if (AMStatus status = recordCall(Call::disconnect))
@@ -139,7 +139,7 @@ AMStatus FakeMobileDevice::disconnect()
     return kAMStatusSuccess;
 }
 
-AMStatus FakeMobileDevice::createWakeupToken(std::optional<Value::Dictionary>& token)
+AMStatus ScriptedMobileDevice::createWakeupToken(std::optional<Value::Dictionary>& token)
 {
     std::lock_guard lock(m_mutex);
     if (AMStatus status = recordCall(Call::createWakeupToken))

@@ -8,21 +8,22 @@
 
 namespace platform {
 
-// A scripted device for tests, made by FakeMobileDeviceBackend::addDevice(). It keeps a connection
-// and a session state like a real device: values are read only on an open session, a device that
+// A device whose values and failures are set from code: the devices of the fake backend (tests)
+// and of the simulated backend (device worlds). It keeps a connection and a session state like a
+// real device: values are read only on an open session, a device that
 // is not reachable (detached) cannot be connected, and a call whose status a test set fails with
 // that status and changes nothing.
 //
 //     auto phone = backend->addDevice("UDID-1");
 //     phone->setValue("com.apple.mobile.battery", "BatteryCurrentCapacity", 57);
-//     phone->setStatus(FakeMobileDevice::Call::startSession, 0xE800001D);
+//     phone->setStatus(ScriptedMobileDevice::Call::startSession, 0xE800001D);
 //
 // Thread-safe.
-class FakeMobileDevice final : public AttachedMobileDevice {
+class ScriptedMobileDevice final : public AttachedMobileDevice {
 public:
     enum class Call { connect, startSession, copyValue, stopSession, disconnect, createWakeupToken };
 
-    explicit FakeMobileDevice(std::optional<std::string> identifier);
+    explicit ScriptedMobileDevice(std::optional<std::string> identifier);
 
     void setIdentifier(std::optional<std::string> identifier);
     // A none value removes the key.
