@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -73,7 +74,7 @@ TEST_F(NetworkStatusSourceNetlink, DefaultRouteDecidesReachabilityAndWiFi)
 
 std::vector<uint8_t> message(uint16_t type, uint32_t length = NLMSG_LENGTH(sizeof(ifaddrmsg)))
 {
-    std::vector<uint8_t> bytes(NLMSG_ALIGN(length));
+    std::vector<uint8_t> bytes(std::max<size_t>(NLMSG_ALIGN(length), sizeof(nlmsghdr)));
     nlmsghdr header {};
     header.nlmsg_len = length;
     header.nlmsg_type = type;

@@ -318,7 +318,6 @@ TEST_F(MobileDeviceProviderTest, RealBackendWithoutDaemonReportsNoDevice)
     platform::ScopedEnvironmentVariable address("USBMUXD_SOCKET_ADDRESS", "UNIX:/nonexistent/usbmuxd");
     platform::MobileDeviceBackend::setCurrent(platform::MobileDeviceBackendUsbmuxd::shared());
     start();
-    provider->start();
     environment.advanceBy(seconds(65));
     EXPECT_TRUE(provider->connectedDevices().empty());
     EXPECT_EQ(capture.count("no usbmuxd at UNIX:/nonexistent/usbmuxd"), 1u);
