@@ -5,12 +5,16 @@
 #include "platform/dispatch/TestEnvironment.h"
 #include "platform/iokit/FakePowerSources.h"
 #include "platform/iokit/PowerSources.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/iokit/PowerSourcesSimulated.h"
 #include "platform/iokit/PowerSourcesSysfs.h"
+#include "platform/world/DeviceWorld.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <cstdlib>
 #include <unistd.h>
 
 using ampora::DeviceProvider;
@@ -118,4 +122,45 @@ TEST_F(MacDeviceProvider, ThePeriodicReReadOfTheSystemBatteryLeadsToAnUpdate)
     std::filesystem::remove_all(root);
 
     EXPECT_EQ(delegate->levels, (std::vector<std::vector<std::uint16_t>> { { 35 }, { 34 } }));
+}
+
+TEST_F(MacDeviceProvider, TheExampleLaptopWorldDrainsPastTwentyPercentThenCharges)
+{
+    const char* sourceDir = std::getenv("AMPORA_SOURCE_DIR");
+    ASSERT_TRUE(sourceDir);
+    auto root = platform::readPlistFile(std::string(sourceDir) + "/examples/worlds/laptop.plist");
+    ASSERT_TRUE(root);
+    auto world = platform::DeviceWorld::fromValue(*root);
+    ASSERT_TRUE(world);
+    platform::PowerSources::setBackend(platform::PowerSourcesSimulated::create(world->timeline("powerSources")));
+
+    struct Reading {
+        std::uint16_t level;
+        bool charging;
+        MacDevice::PowerSourceType type;
+    };
+    std::vector<Reading> readings;
+    auto record = [&] {
+        auto devices = provider->connectedDevices();
+        ASSERT_EQ(devices.size(), 1u);
+        const auto& mac = static_cast<const MacDevice&>(*devices[0]);
+        readings.push_back({ mac.batteryPercentLevel(), mac.isCharging(), mac.powerSourceType() });
+    };
+    provider->start();
+    record();
+    environment.advanceBy(platform::seconds(150));
+    record();
+    environment.advanceBy(platform::seconds(150));
+    record();
+    environment.advanceBy(platform::seconds(600));
+    record();
+
+    ASSERT_EQ(readings.size(), 4u);
+    EXPECT_EQ(readings[0].level, 35);
+    EXPECT_EQ(readings[0].type, MacDevice::PowerSourceType::battery);
+    EXPECT_EQ(readings[1].level, 20);
+    EXPECT_FALSE(readings[1].charging);
+    EXPECT_TRUE(readings[2].charging);
+    EXPECT_EQ(readings[2].type, MacDevice::PowerSourceType::acPower);
+    EXPECT_EQ(readings[3].level, 100);
 }
