@@ -14,7 +14,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <cstdlib>
 #include <unistd.h>
 
 using ampora::DeviceProvider;
@@ -126,9 +125,7 @@ TEST_F(MacDeviceProvider, ThePeriodicReReadOfTheSystemBatteryLeadsToAnUpdate)
 
 TEST_F(MacDeviceProvider, TheExampleLaptopWorldDrainsPastTwentyPercentThenCharges)
 {
-    const char* sourceDir = std::getenv("AMPORA_SOURCE_DIR");
-    ASSERT_TRUE(sourceDir);
-    auto root = platform::readPlistFile(std::string(sourceDir) + "/examples/worlds/laptop.plist");
+    auto root = platform::readPlistFile(EXAMPLE_WORLDS_DIR "/laptop.plist");
     ASSERT_TRUE(root);
     auto world = platform::DeviceWorld::fromValue(*root);
     ASSERT_TRUE(world);
