@@ -8,13 +8,13 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/iokit/PowerSourcesSimulated.h"
 #include "platform/iokit/PowerSourcesSysfs.h"
+#include "platform/testsupport/TemporaryDirectory.h"
 #include "platform/world/DeviceWorld.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 using ampora::DeviceProvider;
 using ampora::DeviceProviderDelegate;
@@ -105,7 +105,8 @@ TEST_F(MacDeviceProvider, WorksWithoutADelegateAndStopsWhenDestroyed)
 
 TEST_F(MacDeviceProvider, ThePeriodicReReadOfTheSystemBatteryLeadsToAnUpdate)
 {
-    const auto root = std::filesystem::temp_directory_path() / ("mac-provider-" + std::to_string(::getpid()));
+    platform::TemporaryDirectory folder;
+    const auto& root = folder.path();
     std::filesystem::create_directories(root / "BAT0");
     auto write = [&](const char* name, const char* contents) { std::ofstream(root / "BAT0" / name) << contents; };
     write("type", "Battery\n");
@@ -118,7 +119,6 @@ TEST_F(MacDeviceProvider, ThePeriodicReReadOfTheSystemBatteryLeadsToAnUpdate)
     environment.advanceBy(platform::seconds(60));
     write("capacity", "34\n");
     environment.advanceBy(platform::seconds(30));
-    std::filesystem::remove_all(root);
 
     EXPECT_EQ(delegate->levels, (std::vector<std::vector<std::uint16_t>> { { 35 }, { 34 } }));
 }
