@@ -67,8 +67,8 @@ public:
 };
 
 // A powered-off system with one peripheral offering a battery level and a heart rate.
-struct Setup {
-    Setup()
+struct CentralWorld {
+    CentralWorld()
     {
         peripheral->setOfferedValue(batteryService, batteryLevel, { 57, 1 });
         peripheral->setOfferedValue(heartRate, *BluetoothUUID::fromString("2A37"), { 70 });
@@ -86,7 +86,7 @@ struct Setup {
 
 TEST(FakeCentralManager, EveryCallbackArrivesOnTheManagersQueue)
 {
-    Setup s;
+    CentralWorld s;
     s.system->setCentralState(CentralManagerState::poweredOn);
     auto manager = s.makeManager();
     s.environment.runUntilIdle();
@@ -105,7 +105,7 @@ TEST(FakeCentralManager, EveryCallbackArrivesOnTheManagersQueue)
 
 TEST(FakeCentralManager, NothingHappensUnlessPoweredOn)
 {
-    Setup s;
+    CentralWorld s;
     auto manager = s.makeManager();
     manager->scanForPeripherals(std::nullopt, {});
     manager->connect(s.peripheral);
@@ -119,7 +119,7 @@ TEST(FakeCentralManager, NothingHappensUnlessPoweredOn)
 
 TEST(FakeCentralManager, PoweringOffEndsTheScan)
 {
-    Setup s;
+    CentralWorld s;
     s.system->setCentralState(CentralManagerState::poweredOn);
     auto manager = s.makeManager();
     manager->scanForPeripherals(std::nullopt, { .allowDuplicates = true });
@@ -137,7 +137,7 @@ TEST(FakeCentralManager, PoweringOffEndsTheScan)
 
 TEST(FakeCentralManager, ReadingAWithdrawnCharacteristicFailsAndKeepsTheValue)
 {
-    Setup s;
+    CentralWorld s;
     s.system->setCentralState(CentralManagerState::poweredOn);
     auto manager = s.makeManager();
     manager->connect(s.peripheral);
