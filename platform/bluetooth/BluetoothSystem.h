@@ -21,7 +21,7 @@ class DispatchQueue;
 class BluetoothSystem {
 public:
     // The process's backend, chosen once: the device world's "bluetooth" section when the run
-    // has a device world with one (SimulatedBluetoothSystem), else a system without devices or
+    // has a device world with one (BluetoothSystemSimulated), else a system without devices or
     // radio (the central's state is `unsupported`).
     static std::shared_ptr<BluetoothSystem> shared();
 
