@@ -13,7 +13,7 @@ namespace {
 std::string committedFile(const std::string& name)
 {
     const char* sourceDir = std::getenv("AMPORA_SOURCE_DIR");
-    std::ifstream file(std::string(sourceDir ? sourceDir : ".") + "/framework/images/" + name, std::ios::binary);
+    std::ifstream file(std::string(sourceDir ? sourceDir : ARTWORK_SOURCE_DIR) + "/framework/images/" + name, std::ios::binary);
     std::stringstream contents;
     contents << file.rdbuf();
     return contents.str();
