@@ -1,5 +1,8 @@
 #include "platform/sharing/NearbyBackend.h"
 
+#include "platform/sharing/SimulatedNearbyBackend.h"
+#include "platform/world/DeviceWorld.h"
+
 #include <cerrno>
 #include <mutex>
 
@@ -13,6 +16,8 @@ std::shared_ptr<NearbyBackend> defaultBackend;
 
 std::shared_ptr<NearbyBackend> makeDefaultBackend()
 {
+    if (auto world = DeviceWorld::fromEnvironment(); world && world->hasSection("nearby"))
+        return SimulatedNearbyBackend::play(world->timeline("nearby"));
     return std::make_shared<NearbyBackend>();
 }
 

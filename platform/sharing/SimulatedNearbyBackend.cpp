@@ -1,5 +1,6 @@
 #include "platform/sharing/SimulatedNearbyBackend.h"
 
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/log/LogHandle.h"
 
 #include <set>
@@ -49,6 +50,17 @@ std::optional<std::string> optionalText(const Value& entry, std::string_view key
     return std::nullopt;
 }
 
+}
+
+std::shared_ptr<SimulatedNearbyBackend> SimulatedNearbyBackend::play(std::vector<WorldStep> timeline)
+{
+    auto backend = std::make_shared<SimulatedNearbyBackend>();
+    auto queue = DispatchQueue::create("platform.sharing.nearby-world");
+    backend->m_player = WorldPlayer::play(std::move(timeline), std::move(queue), [weakBackend = std::weak_ptr(backend)](const Value& state) {
+        if (auto backend = weakBackend.lock())
+            backend->apply(state);
+    });
+    return backend;
 }
 
 void SimulatedNearbyBackend::apply(const Value& state)

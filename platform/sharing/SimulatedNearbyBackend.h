@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Value.h"
 #include "platform/sharing/FakeNearbyBackend.h"
+#include "platform/world/WorldPlayer.h"
 
 #include <map>
 #include <memory>
@@ -27,15 +28,20 @@ namespace platform {
 // order. Malformed entries are logged and skipped; a state that is not a dictionary is logged
 // and leaves the world as it was.
 //
-// apply() is called by whoever plays the timeline, one step at a time; it is thread-safe.
+// play() starts the section's timeline on a queue of the backend's own and keeps playing it as
+// long as the backend lives. apply() is thread-safe.
 class SimulatedNearbyBackend final : public FakeNearbyBackend {
 public:
+    static std::shared_ptr<SimulatedNearbyBackend> play(std::vector<WorldStep> timeline);
+
+    // Makes the world's state the given one.
     void apply(const Value& state);
 
 private:
     void applyRecords(const Value* records);
     void applyPeers(const Value* peers);
 
+    std::shared_ptr<WorldPlayer> m_player;
     std::mutex m_applyMutex;
     std::map<std::string, std::shared_ptr<BLEDevice>, std::less<>> m_records;
     std::map<std::string, std::shared_ptr<ClassicPeer>, std::less<>> m_peers;

@@ -64,6 +64,21 @@ TEST_F(SimulatedNearbyBackendTest, StepsBecomeFoundChangedAndLost)
     EXPECT_EQ(apply(Value::Dictionary {}), (Events { "lost A paired" }));
 }
 
+TEST_F(SimulatedNearbyBackendTest, PlaysTheTimelineOnTheClock)
+{
+    auto played = SimulatedNearbyBackend::play({ { 0, state({ record("A", 0.5) }) }, { 10, state({}) } });
+    auto scanner = BLEScanner::create(7, played);
+    std::vector<std::string> seen;
+    scanner->setDeviceFoundHandler([&](const std::shared_ptr<BLEDevice>& device) { seen.push_back("found " + *device->identifier()); });
+    scanner->setDeviceLostHandler([&](const std::shared_ptr<BLEDevice>& device) { seen.push_back("lost " + *device->identifier()); });
+    environment.runUntilIdle();
+    scanner->activate({});
+    environment.advanceBy(seconds(9));
+    EXPECT_EQ(seen, std::vector<std::string> { "found A" });
+    environment.advanceBy(seconds(1));
+    EXPECT_EQ(seen, (std::vector<std::string> { "found A", "lost A" }));
+}
+
 TEST_F(SimulatedNearbyBackendTest, PeersAreUpdatedInPlace)
 {
     auto peer = [](const char* identifier, Value pairingState, const char* name) {
