@@ -1,6 +1,9 @@
 #include "platform/mobiledevice/MobileDeviceBackend.h"
 
 #include "platform/mobiledevice/MobileDeviceBackendUsbmuxd.h"
+#include "platform/mobiledevice/MobileDeviceLog.h"
+#include "platform/mobiledevice/SimulatedMobileDeviceBackend.h"
+#include "platform/world/DeviceWorld.h"
 
 namespace platform {
 
@@ -18,8 +21,14 @@ std::shared_ptr<MobileDeviceBackend>& currentBackend()
     return backend;
 }
 
+constexpr std::string_view worldSection = "mobileDevices";
+
 std::shared_ptr<MobileDeviceBackend> makeDefaultBackend()
 {
+    if (auto world = DeviceWorld::fromEnvironment(); world && world->hasSection(worldSection)) {
+        mobileDeviceLog().info("mobile devices come from the device world");
+        return SimulatedMobileDeviceBackend::create(world->timeline(worldSection));
+    }
     return MobileDeviceBackendUsbmuxd::shared();
 }
 
