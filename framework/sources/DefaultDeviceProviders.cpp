@@ -1,5 +1,7 @@
 #include "framework/sources/DefaultDeviceProviders.h"
 
+#include "framework/sources/ble/BLEDeviceProvider.h"
+#include "framework/sources/bluetooth/BluetoothDeviceProvider.h"
 #include "framework/sources/mac/MacDeviceProvider.h"
 
 namespace ampora {
@@ -8,6 +10,8 @@ std::vector<std::shared_ptr<DeviceProvider>> defaultDeviceProviders()
 {
     return {
         MacDeviceProvider::create(),
+        BluetoothDeviceProvider::create(),
+        BLEDeviceProvider::create(),
     };
 }
 
