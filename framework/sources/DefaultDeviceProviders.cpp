@@ -3,6 +3,7 @@
 #include "framework/sources/ble/BLEDeviceProvider.h"
 #include "framework/sources/bluetooth/BluetoothDeviceProvider.h"
 #include "framework/sources/mac/MacDeviceProvider.h"
+#include "framework/sources/mobiledevice/MobileDeviceProvider.h"
 
 namespace ampora {
 
@@ -12,6 +13,7 @@ std::vector<std::shared_ptr<DeviceProvider>> defaultDeviceProviders()
         MacDeviceProvider::create(),
         BluetoothDeviceProvider::create(),
         BLEDeviceProvider::create(),
+        MobileDeviceProvider::shared(),
     };
 }
 
