@@ -6,9 +6,10 @@
 #include "bench/support/BaselineComparison.h"
 #include "framework/preferences/PreferencesCenter.h"
 #include "framework/preferences/SuiteDefaults.h"
-#include "platform/foundation/ChildProcess.h"
+#include "platform/testsupport/ChildProcess.h"
 #include "platform/foundation/PropertyList.h"
-#include "platform/foundation/TemporaryHome.h"
+#include "platform/testsupport/ScopedEnvironmentVariable.h"
+#include "platform/testsupport/TemporaryDirectory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,6 +25,12 @@ using namespace ampora;
 using namespace std::chrono_literals;
 
 constexpr int entryCount = 50;
+
+// HOME pointed at a fresh folder while a benchmark runs.
+struct TemporaryHome {
+    platform::TemporaryDirectory folder;
+    platform::ScopedEnvironmentVariable home { "HOME", folder.path().string() };
+};
 
 long long monotonicNanoseconds()
 {
@@ -50,7 +57,7 @@ std::shared_ptr<PreferencesCenter> makeCenter()
 
 void BM_EntriesFileUnchanged(benchmark::State& state)
 {
-    platform::TemporaryHome home;
+    TemporaryHome home;
     auto center = makeCenter();
     for (auto _ : state)
         benchmark::DoNotOptimize(center->devicePreferenceEntries());
@@ -72,7 +79,7 @@ void BM_EntriesDecodedFromMemory(benchmark::State& state)
 
 void BM_EntriesFileChanged(benchmark::State& state)
 {
-    platform::TemporaryHome home;
+    TemporaryHome home;
     auto center = makeCenter();
     std::string path = SuiteDefaults::suiteDefaultsPlistURL();
     timespec stamp { 1000000, 0 };
@@ -89,7 +96,7 @@ void BM_EntriesFileChanged(benchmark::State& state)
 
 void BM_EntriesParsedFromFile(benchmark::State& state)
 {
-    platform::TemporaryHome home;
+    TemporaryHome home;
     auto center = makeCenter();
     std::string path = SuiteDefaults::suiteDefaultsPlistURL();
     for (auto _ : state) {
@@ -126,7 +133,7 @@ private:
 
 void BM_WriteToDelegateOtherProcess(benchmark::State& state)
 {
-    platform::TemporaryHome home;
+    TemporaryHome home;
     auto center = makeCenter();
     auto delegate = std::make_shared<TimingDelegate>();
     center->setDelegate(delegate);
@@ -154,7 +161,7 @@ void BM_WriteToDelegateOtherProcess(benchmark::State& state)
 
 void BM_WriteToDelegateThisProcess(benchmark::State& state)
 {
-    platform::TemporaryHome home;
+    TemporaryHome home;
     auto center = makeCenter();
     auto delegate = std::make_shared<TimingDelegate>();
     center->setDelegate(delegate);
