@@ -79,3 +79,25 @@ function(ampora_copy_resources from to)
         configure_file("${from}/${file}" "${to}/${file}" COPYONLY)
     endforeach()
 endfunction()
+
+# ampora_add_bundle_executable(target BUNDLE <bundle folder> INFO_PLIST <file> SOURCES ... [LIBS ...])
+# Builds a program into <bundle folder>/Contents/MacOS/ with the bundle's Info.plist beside it
+# (the file is configured, so it may use @AMPORA_VERSION@), and finds libAmporaKit.so through a
+# run path relative to the program itself, so the whole tree can be moved.
+function(ampora_add_bundle_executable target)
+    cmake_parse_arguments(ARG "" "BUNDLE;INFO_PLIST;OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
+    if(NOT ARG_OUTPUT_NAME)
+        set(ARG_OUTPUT_NAME ${target})
+    endif()
+    set(AMPORA_VERSION "${PROJECT_VERSION}")
+    configure_file("${ARG_INFO_PLIST}" "${ARG_BUNDLE}/Contents/Info.plist" @ONLY)
+    add_executable(${target} ${ARG_SOURCES})
+    target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}")
+    target_compile_options(${target} PRIVATE ${AMPORA_WARNINGS})
+    target_link_libraries(${target} PRIVATE AmporaKit ${ARG_LIBS})
+    cmake_path(RELATIVE_PATH AMPORA_FRAMEWORK_BUNDLE BASE_DIRECTORY "${ARG_BUNDLE}/Contents/MacOS" OUTPUT_VARIABLE framework)
+    set_target_properties(${target} PROPERTIES
+        OUTPUT_NAME "${ARG_OUTPUT_NAME}"
+        RUNTIME_OUTPUT_DIRECTORY "${ARG_BUNDLE}/Contents/MacOS"
+        BUILD_RPATH "$ORIGIN/${framework}")
+endfunction()

@@ -1,5 +1,7 @@
 #include "framework/model/FakeDevice.h"
 
+#include "platform/graphics/Image.h"
+
 #include <gtest/gtest.h>
 
 namespace ampora {
@@ -34,8 +36,9 @@ TEST(Device, DefaultsNameTheDeviceItself)
 
 TEST(Device, IsEqualToComparesEveryMemberButTheComponents)
 {
-    auto icon = std::shared_ptr<const platform::Image>(reinterpret_cast<const platform::Image*>(&keyboard), [](auto*) { });
-    auto otherIcon = std::shared_ptr<const platform::Image>(reinterpret_cast<const platform::Image*>(&icon), [](auto*) { });
+    auto picture = [] { return platform::Image::createWithDrawingHandler({ 16, 16 }, false, [](const platform::Rect&) { return true; }); };
+    std::shared_ptr<const platform::Image> icon = picture();
+    std::shared_ptr<const platform::Image> otherIcon = picture();
     auto other = FakeDevice::create({ .identifier = "x", .deviceName = "x", .batteryPercentLevel = 1 });
 
     struct Case {

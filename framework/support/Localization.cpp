@@ -9,7 +9,7 @@ std::string localized(std::string_view key)
     const auto& bundle = frameworkBundle();
     if (!bundle)
         return std::string(key);
-    return bundle->localizedString(key, "", "");
+    return bundle->localizedString(std::string(key), "", "");
 }
 
 }

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Color.h"
+#include "platform/graphics/CompositingOperation.h"
+#include "platform/graphics/LineStyle.h"
+#include "platform/graphics/Path.h"
+#include "platform/graphics/Rect.h"
+
+#include <memory>
+#include <vector>
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace platform {
+
+class Image;
+
+// A place to draw: for now an offscreen bitmap (cairo image surface). Coordinates are in points
+// with the origin at the bottom left and y growing upwards (not flipped); a point covers
+// `scale()` × `scale()` pixels.
+//
+// Each thread has its own current context (`current`), which image drawing handlers draw into.
+// A context belongs to the thread that draws into it; it is not synchronised.
+//
+//     auto context = GraphicsContext::createBitmapContext(46, 24, PixelFormat::argb32, 2.0);
+//     GraphicsContext::setCurrent(context);
+//     image->draw({ 0, 0, 23, 12 });
+//     GraphicsContext::setCurrent(nullptr);
+//     Bitmap pixels = context->bitmap();
+class GraphicsContext : public std::enable_shared_from_this<GraphicsContext> {
+public:
+    // A bitmap of the given pixel size, cleared to zero: black for grey8, transparent for argb32.
+    // A grey8 context has no transparency: what is drawn is composited over its grey pixels.
+    // None when a size is not positive or `scale` is not positive.
+    static std::shared_ptr<GraphicsContext> createBitmapContext(int pixelsWide, int pixelsHigh, PixelFormat format, double scale = 1.0);
+
+    ~GraphicsContext();
+    GraphicsContext(const GraphicsContext&) = delete;
+    GraphicsContext& operator=(const GraphicsContext&) = delete;
+
+    // The calling thread's current context, or none.
+    static std::shared_ptr<GraphicsContext> current();
+    static void setCurrent(std::shared_ptr<GraphicsContext> context);
+
+    double scale() const { return m_scale; }
+    Size size() const;
+
+    // Drawing state, saved and restored as a whole (clips included).
+    void saveGraphicsState();
+    void restoreGraphicsState();
+    void setFillColor(const Color& color);
+    void setStrokeColor(const Color& color);
+    void setLineWidth(double width);
+    void setLineCap(LineCap cap);
+    void setLineJoin(LineJoin join);
+    CompositingOperation compositingOperation() const;
+    void setCompositingOperation(CompositingOperation operation);
+
+    // Fill and stroke use the state's colours, line width and compositing operation.
+    void fill(const Path& path);
+    void stroke(const Path& path);
+    // Fills a rectangle with the fill colour using `operation`, whatever the state's operation.
+    void fillRect(const Rect& rect, CompositingOperation operation);
+
+    // Limits later drawing to the mask stretched over `rect` until the state is restored: a grey
+    // bitmap mask (without alpha) lets white pixels through and stops black ones; any other mask
+    // lets its opaque pixels through. Without a saved state the clip lasts until `bitmap()`.
+    void clipToMask(const Rect& rect, const Image& mask);
+
+    // Draws the image scaled into `rect`; false when it has nothing to draw or its drawing
+    // handler reports failure.
+    bool drawImage(const Image& image, const Rect& rect, CompositingOperation operation = CompositingOperation::sourceOver);
+
+    // The pixels drawn so far. Ends every saved state first, so that pending clipped drawing is
+    // applied.
+    Bitmap bitmap();
+    // An image with a copy of the pixels, sized in points (pixels divided by the scale).
+    std::shared_ptr<Image> makeImage();
+
+    // For platform code that draws with cairo directly (text, for instance).
+    cairo_t* cairoContext() const { return m_cairo; }
+
+private:
+    struct Mask {
+        cairo_surface_t* surface;
+        double matrix[6];
+    };
+    struct State {
+        Color fillColor = Color::black();
+        Color strokeColor = Color::black();
+        double lineWidth = 1.0;
+        LineCap lineCap = LineCap::butt;
+        LineJoin lineJoin = LineJoin::miter;
+        CompositingOperation operation = CompositingOperation::sourceOver;
+        std::vector<Mask> masks;
+    };
+
+    GraphicsContext(cairo_surface_t* surface, PixelFormat format, double scale);
+    void applyMasks(State& state);
+    void setSourceColor(const Color& color);
+
+    cairo_surface_t* m_surface;
+    cairo_t* m_cairo;
+    PixelFormat m_format;
+    double m_scale;
+    std::vector<State> m_states;
+};
+
+} // namespace platform

@@ -1,0 +1,128 @@
+#include "platform/graphics/GraphicsContext.h"
+
+#include "platform/graphics/Image.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace platform {
+namespace {
+
+std::shared_ptr<GraphicsContext> colourContext(int width, int height, double scale = 1.0)
+{
+    auto context = GraphicsContext::createBitmapContext(width, height, PixelFormat::argb32, scale);
+    EXPECT_TRUE(context);
+    return context;
+}
+
+TEST(GraphicsContext, OriginIsBottomLeftAndPointsCoverScaleSquaredPixels)
+{
+    auto context = colourContext(4, 4, 2.0);
+    EXPECT_EQ(context->size(), (Size { 2, 2 }));
+    context->fillRect({ 0, 0, 1, 1 }, CompositingOperation::sourceOver);
+    Bitmap pixels = context->bitmap();
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            SCOPED_TRACE(testing::Message() << x << "," << y);
+            EXPECT_EQ(pixels.alphaAt(x, y), (x < 2 && y >= 2) ? 255 : 0);
+        }
+    }
+}
+
+TEST(GraphicsContext, GreyContextHasNoTransparency)
+{
+    auto context = GraphicsContext::createBitmapContext(2, 1, PixelFormat::grey8);
+    ASSERT_TRUE(context);
+    context->setFillColor(Color::white());
+    context->fillRect({ 1, 0, 1, 1 }, CompositingOperation::sourceOver);
+    context->setFillColor(Color::white(0.5));
+    context->fillRect({ 0, 0, 1, 1 }, CompositingOperation::sourceOver);
+    Bitmap pixels = context->bitmap();
+    EXPECT_EQ(pixels.format(), PixelFormat::grey8);
+    EXPECT_NEAR(pixels.greyAt(0, 0), 128, 1);
+    EXPECT_EQ(pixels.greyAt(1, 0), 255);
+    EXPECT_EQ(pixels.alphaAt(0, 0), 255);
+}
+
+TEST(GraphicsContext, RejectsEmptySizesAndScales)
+{
+    EXPECT_FALSE(GraphicsContext::createBitmapContext(0, 4, PixelFormat::argb32));
+    EXPECT_FALSE(GraphicsContext::createBitmapContext(4, -1, PixelFormat::grey8));
+    EXPECT_FALSE(GraphicsContext::createBitmapContext(4, 4, PixelFormat::argb32, 0));
+}
+
+TEST(GraphicsContext, GreyMaskClipsUntilTheStateIsRestored)
+{
+    // An 8 × 1 mask over the 8 × 2 context: white on the left half, black on the right.
+    auto maskContext = GraphicsContext::createBitmapContext(8, 1, PixelFormat::grey8);
+    maskContext->setFillColor(Color::white());
+    maskContext->fillRect({ 0, 0, 4, 1 }, CompositingOperation::sourceOver);
+    auto mask = maskContext->makeImage();
+
+    auto context = colourContext(8, 2);
+    context->saveGraphicsState();
+    context->clipToMask({ 0, 0, 8, 2 }, *mask);
+    context->fillRect({ 0, 1, 8, 1 }, CompositingOperation::sourceOver);
+    context->restoreGraphicsState();
+    context->fillRect({ 6, 0, 2, 1 }, CompositingOperation::sourceOver);
+
+    Bitmap pixels = context->bitmap();
+    for (int x = 0; x < 8; ++x) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(pixels.alphaAt(x, 0), x < 4 ? 255 : 0);
+        EXPECT_EQ(pixels.alphaAt(x, 1), x >= 6 ? 255 : 0);
+    }
+}
+
+TEST(GraphicsContext, DrawsImagesWithTheirCompositingOperationInsideTheRectOnly)
+{
+    auto half = Image::createWithDrawingHandler({ 2, 1 }, false, [](const Rect&) {
+        auto context = GraphicsContext::current();
+        context->setFillColor(Color::black(0.5));
+        context->fill(Path::rect({ 0, 0, 1, 1 }));
+        return true;
+    });
+
+    struct Case {
+        CompositingOperation operation;
+        std::uint8_t insideInk;
+        std::uint8_t insideEmpty;
+    };
+    for (const Case& test : { Case { CompositingOperation::sourceOver, 255, 255 },
+             Case { CompositingOperation::copy, 128, 0 },
+             Case { CompositingOperation::destinationOut, 128, 255 } }) {
+        SCOPED_TRACE(int(test.operation));
+        auto context = colourContext(4, 1);
+        context->fillRect({ 0, 0, 4, 1 }, CompositingOperation::sourceOver);
+        EXPECT_TRUE(context->drawImage(*half, { 0, 0, 2, 1 }, test.operation));
+        Bitmap pixels = context->bitmap();
+        EXPECT_NEAR(pixels.alphaAt(0, 0), test.insideInk, 1);
+        EXPECT_EQ(pixels.alphaAt(1, 0), test.insideEmpty);
+        EXPECT_EQ(pixels.alphaAt(3, 0), 255);
+    }
+}
+
+TEST(GraphicsContext, ImageDrawingIsSourceOverWhateverTheLastFillUsed)
+{
+    auto transparent = Image::createWithBitmap(Bitmap(2, 1, PixelFormat::argb32), { 2, 1 });
+    auto context = GraphicsContext::createBitmapContext(2, 1, PixelFormat::grey8);
+    context->setFillColor(Color::white());
+    context->fillRect({ 0, 0, 2, 1 }, CompositingOperation::copy);
+    context->drawImage(*transparent, { 0, 0, 2, 1 });
+    EXPECT_EQ(context->bitmap().greyAt(0, 0), 255);
+}
+
+TEST(GraphicsContext, CurrentContextBelongsToTheThread)
+{
+    auto context = colourContext(1, 1);
+    GraphicsContext::setCurrent(context);
+    std::shared_ptr<GraphicsContext> seenElsewhere = context;
+    std::thread([&] { seenElsewhere = GraphicsContext::current(); }).join();
+    EXPECT_EQ(seenElsewhere, nullptr);
+    EXPECT_EQ(GraphicsContext::current(), context);
+    GraphicsContext::setCurrent(nullptr);
+}
+
+} // namespace
+} // namespace platform
