@@ -70,10 +70,11 @@ std::shared_ptr<ConcreteDevice> ConcreteDevice::create(platform::KeyedUnarchiver
 
 const platform::ArchiveClass& ConcreteDevice::archiveClass()
 {
-    static const platform::ArchiveClass concreteDeviceClass = platform::ArchiveClass::make<ConcreteDevice>(
+    // Never destroyed: connections may still decode snapshots while the process exits.
+    static const platform::ArchiveClass& concreteDeviceClass = *new platform::ArchiveClass(platform::ArchiveClass::make<ConcreteDevice>(
         archivedClassName, { "NSObject" },
         [](const ConcreteDevice& device, platform::KeyedArchiver& coder) { device.encode(coder); },
-        [](platform::KeyedUnarchiver& coder) { return create(coder); });
+        [](platform::KeyedUnarchiver& coder) { return create(coder); }));
     return concreteDeviceClass;
 }
 

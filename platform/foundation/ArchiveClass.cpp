@@ -49,43 +49,43 @@ ArchiveClass::ArchiveClass(Kind kind, std::string className, std::vector<std::st
 
 const ArchiveClass& ArchiveClass::string()
 {
-    static const ArchiveClass builtIn(Kind::string, "NSString", { "NSObject" }, typeid(BuiltIn), {}, {});
+    static const ArchiveClass& builtIn = *new ArchiveClass(Kind::string, "NSString", { "NSObject" }, typeid(BuiltIn), {}, {});
     return builtIn;
 }
 
 const ArchiveClass& ArchiveClass::number()
 {
-    static const ArchiveClass builtIn(Kind::number, "NSNumber", { "NSValue", "NSObject" }, typeid(BuiltIn), {}, {});
+    static const ArchiveClass& builtIn = *new ArchiveClass(Kind::number, "NSNumber", { "NSValue", "NSObject" }, typeid(BuiltIn), {}, {});
     return builtIn;
 }
 
 const ArchiveClass& ArchiveClass::data()
 {
-    static const ArchiveClass builtIn(Kind::data, "NSData", { "NSObject" }, typeid(BuiltIn), {}, {});
+    static const ArchiveClass& builtIn = *new ArchiveClass(Kind::data, "NSData", { "NSObject" }, typeid(BuiltIn), {}, {});
     return builtIn;
 }
 
 const ArchiveClass& ArchiveClass::date()
 {
-    static const ArchiveClass builtIn(Kind::date, "NSDate", { "NSObject" }, typeid(BuiltIn), {}, {});
+    static const ArchiveClass& builtIn = *new ArchiveClass(Kind::date, "NSDate", { "NSObject" }, typeid(BuiltIn), {}, {});
     return builtIn;
 }
 
 const ArchiveClass& ArchiveClass::array()
 {
-    static const ArchiveClass builtIn(Kind::array, "NSArray", { "NSObject" }, typeid(BuiltIn), {}, {});
+    static const ArchiveClass& builtIn = *new ArchiveClass(Kind::array, "NSArray", { "NSObject" }, typeid(BuiltIn), {}, {});
     return builtIn;
 }
 
 const ArchiveClass& ArchiveClass::dictionary()
 {
-    static const ArchiveClass builtIn(Kind::dictionary, "NSDictionary", { "NSObject" }, typeid(BuiltIn), {}, {});
+    static const ArchiveClass& builtIn = *new ArchiveClass(Kind::dictionary, "NSDictionary", { "NSObject" }, typeid(BuiltIn), {}, {});
     return builtIn;
 }
 
 const ArchiveClass& ArchiveClass::error()
 {
-    static const ArchiveClass errorClass = make<Error>("NSError", { "NSObject" }, encodeError, decodeError);
+    static const ArchiveClass& errorClass = *new ArchiveClass(make<Error>("NSError", { "NSObject" }, encodeError, decodeError));
     return errorClass;
 }
 

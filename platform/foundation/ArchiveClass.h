@@ -24,7 +24,8 @@ class KeyedUnarchiver;
 //       return snapshotClass;
 //   }
 //
-// Classes are told apart by identity, so each lives in one function-local static as above; the set
+// Classes are told apart by identity, so each lives in one function-local static as above (ours
+// are never destroyed, since threads may still decode while the process exits); the set
 // of classes a decoder allows is a list of them. A decode function answers nullptr (after
 // KeyedUnarchiver::failWithError, or without) when the archive does not hold a valid instance.
 // Immutable; usable from any thread.

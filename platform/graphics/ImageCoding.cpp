@@ -42,7 +42,7 @@ std::shared_ptr<Image> decodeImage(KeyedUnarchiver& coder)
 
 const ArchiveClass& ImageCoding::archiveClass()
 {
-    static const ArchiveClass imageClass = ArchiveClass::make<Image>("NSImage", { "NSObject" }, encodeImage, decodeImage);
+    static const ArchiveClass& imageClass = *new ArchiveClass(ArchiveClass::make<Image>("NSImage", { "NSObject" }, encodeImage, decodeImage));
     return imageClass;
 }
 

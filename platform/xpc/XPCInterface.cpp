@@ -16,7 +16,8 @@ XPCInterface::XPCInterface(std::string name, std::vector<Method> methods)
 
 const ArchiveClassSet& XPCInterface::defaultClasses()
 {
-    static const ArchiveClassSet classes { &ArchiveClass::string(), &ArchiveClass::number(), &ArchiveClass::data(),
+    // Never destroyed: connections may still decode while the process exits.
+    static const ArchiveClassSet& classes = *new ArchiveClassSet { &ArchiveClass::string(), &ArchiveClass::number(), &ArchiveClass::data(),
         &ArchiveClass::date(), &ArchiveClass::array(), &ArchiveClass::dictionary(), &ArchiveClass::error() };
     return classes;
 }
