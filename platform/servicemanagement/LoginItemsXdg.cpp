@@ -3,6 +3,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/servicemanagement/DesktopEntry.h"
 #include "platform/servicemanagement/ServiceManagementLog.h"
+#include "platform/xpc/XPCServiceDirectory.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -65,10 +66,11 @@ std::optional<fs::path> xdgFolder(const char* variable, const char* fallback)
 
 std::optional<fs::path> serviceSocketPath(const std::string& identifier)
 {
-    if (auto runtime = absoluteEnvironmentPath("XDG_RUNTIME_DIR"))
-        return *runtime / "mach" / identifier;
-    log().error("XDG_RUNTIME_DIR is not set; cannot reach the service %@", identifier);
-    return std::nullopt;
+    std::string reason;
+    auto path = XPCServiceDirectory::socketPath(identifier, &reason);
+    if (!path)
+        log().error("Cannot reach the service %@: %@", identifier, reason);
+    return path;
 }
 
 bool isServed(const fs::path& socketPath)

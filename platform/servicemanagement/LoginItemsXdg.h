@@ -17,8 +17,8 @@ class Bundle;
 // Contents/MacOS/), then
 //   1. writes $XDG_CONFIG_HOME/autostart/<identifier>.desktop (default ~/.config/autostart), whole
 //      and atomically, whose Exec runs that executable (quoted, never handed to a shell);
-//   2. when nothing accepts connections on the service socket $XDG_RUNTIME_DIR/mach/<identifier>,
-//      starts the executable as a process of its own session, standard input from /dev/null,
+//   2. when nothing accepts connections on the socket of the Mach service named by the identifier
+//      (XPCServiceDirectory), starts the executable as a process of its own session, standard input from /dev/null,
 //      output and errors appended to $XDG_STATE_HOME/login-items/<identifier>.log (default
 //      ~/.local/state), working folder /, and waits up to 5 seconds for the service to come up.
 // The start runs under an exclusive lock on $XDG_STATE_HOME/login-items/<identifier>.lock, and the

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <thread>
 #include <unistd.h>
@@ -128,7 +129,7 @@ TEST_F(LoginItemsXdgTest, UsesTheXdgFoldersFromTheEnvironment)
 TEST_F(LoginItemsXdgTest, StartsNothingWhenTheServiceIsUp)
 {
     fs::path socketPath = m_root / "run" / "mach" / helperIdentifier;
-    fs::create_directories(socketPath.parent_path());
+    ASSERT_EQ(::mkdir(socketPath.parent_path().c_str(), 0700), 0);
     int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address {};
     address.sun_family = AF_UNIX;

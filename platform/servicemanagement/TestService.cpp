@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -21,7 +22,7 @@ int main()
     std::ofstream(fs::path(home) / "service-starts", std::ios::app) << getpid() << std::endl;
 
     fs::path socketPath = fs::path(runtime) / "mach" / bundle.stem();
-    fs::create_directories(socketPath.parent_path());
+    mkdir(socketPath.parent_path().c_str(), 0700);
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, socketPath.c_str(), sizeof(address.sun_path) - 1);
