@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/log/LogHandle.h"
+
+namespace platform {
+
+// The log handle of the login-item layer's own messages.
+inline const LogHandle& serviceManagementLog()
+{
+    static const LogHandle handle("platform", "ServiceManagement");
+    return handle;
+}
+
+} // namespace platform
