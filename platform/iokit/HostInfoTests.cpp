@@ -1,0 +1,64 @@
+#include "platform/iokit/HostInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const std::string& contents)
+        : m_path(std::filesystem::temp_directory_path() / ("host-info-" + std::to_string(::getpid()) + "-" + std::to_string(++s_count)))
+    {
+        std::ofstream(m_path) << contents;
+    }
+    ~TemporaryFile() { std::filesystem::remove(m_path); }
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    static inline int s_count = 0;
+    std::filesystem::path m_path;
+};
+
+std::string hostName()
+{
+    char name[256] = {};
+    gethostname(name, sizeof name - 1);
+    return name;
+}
+
+TEST(HostInfo, LocalizedNameIsThePrettyHostNameElseTheHostName)
+{
+    struct Case {
+        const char* contents;
+        std::string expected;
+    };
+    const Case cases[] = {
+        { "PRETTY_HOSTNAME=\"Jane's Laptop\"\nCHASSIS=laptop\n", "Jane's Laptop" },
+        { "CHASSIS=desktop\nPRETTY_HOSTNAME='Work Box'\n", "Work Box" },
+        { "PRETTY_HOSTNAME=Plain\n", "Plain" },
+        { "PRETTY_HOSTNAME=\"A \\\"quoted\\\" name\"\n", "A \"quoted\" name" },
+        { "PRETTY_HOSTNAME=\"\"\n", hostName() },
+        { "# no pretty name\nICON_NAME=computer\n", hostName() },
+        { "", hostName() },
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.contents);
+        TemporaryFile file(test.contents);
+        EXPECT_EQ(HostInfo::localizedName(file.path()), test.expected);
+    }
+    EXPECT_EQ(HostInfo::localizedName("/nonexistent/machine-info"), hostName());
+}
+
+TEST(HostInfo, HardwareModelIsTheProductName)
+{
+    TemporaryFile file("MacBookPro18,3\n");
+    EXPECT_EQ(HostInfo::hardwareModel(file.path()), "MacBookPro18,3");
+    EXPECT_EQ(HostInfo::hardwareModel("/nonexistent/product_name"), "");
+}
+
+}
+}

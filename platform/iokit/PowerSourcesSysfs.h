@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/iokit/PowerSourcesBackend.h"
+
+#include <filesystem>
+#include <string_view>
+
+namespace platform {
+
+// The computer's batteries as the kernel lists them under a power_supply class folder (the
+// system's, or a fixture tree in tests). Every supply of type "Battery" whose scope is not
+// "Device" is a power source (a peripheral's battery belongs to its own device), in the order of
+// the folder names. Its description:
+//   "Name"                    the supply's folder name
+//   "Type"                    "InternalBattery"
+//   "Is Present"              `present` (true when the file is absent)
+//   "Current Capacity"        `capacity` of "Max Capacity" 100, else `energy_now` of `energy_full`,
+//   "Max Capacity"            else `charge_now` of `charge_full`; both absent otherwise
+//   "Is Charging"             `status` "Charging"; false for "Full", "Discharging", "Not charging"
+//   "Is Charged"              `status` "Full"; false for the other three
+//   "Power Source State"      "AC Power" while a mains, USB or wireless supply is online (without
+//                             any such supply: while charging or full), else "Battery Power"
+//   "Time to Empty"           minutes, while discharging: `time_to_empty_now`, else energy over
+//                             power or charge over current
+//   "Time to Full Charge"     minutes, while charging: `time_to_full_now`, else what is missing
+//                             over power or current
+//   "Hardware Serial Number"  `serial_number`, when not empty
+// A missing, unreadable or non-numeric file leaves its keys out. watch() uses a
+// PowerSupplyMonitor (udev events, a 30-second re-read, system wake; notifies on change only).
+class PowerSourcesSysfs final : public PowerSourcesBackend {
+public:
+    static constexpr std::string_view systemRoot = "/sys/class/power_supply";
+
+    explicit PowerSourcesSysfs(std::filesystem::path root);
+
+    std::vector<Value> descriptions() const override;
+    std::shared_ptr<void> watch(RunLoop& runLoop, std::function<void()> changed) override;
+
+    static std::vector<Value> read(const std::filesystem::path& root);
+
+private:
+    const std::filesystem::path m_root;
+};
+
+}

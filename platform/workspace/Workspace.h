@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/foundation/ObservationToken.h"
+
+#include <functional>
+#include <memory>
+
+namespace platform {
+
+class DispatchQueue;
+class ObserverList;
+
+// The system's workspace notifications. So far one: the system woke from sleep, taken from the
+// login manager's PrepareForSleep(false) signal on the system D-Bus when there is a system bus
+// (without one the layer logs that once, at debug level, and never reports a wake on its own).
+//
+//     m_wakeToken = Workspace::shared().addDidWakeObserver(m_queue, [weakThis] { ... });
+//
+// Every member may be called from any thread. The bus is watched on a thread of the layer's own,
+// started with the shared instance.
+class Workspace {
+public:
+    static Workspace& shared();
+
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+
+    // Runs `observer` on `queue` after every wake, until the returned token is destroyed or reset.
+    // A wake that happens before the call is not reported to it.
+    [[nodiscard]] ObservationToken addDidWakeObserver(std::shared_ptr<DispatchQueue> queue, std::function<void()> observer);
+
+    // Reports a wake to every observer, as the system's signal does (tests, simulated worlds).
+    void postDidWake();
+
+private:
+    Workspace();
+    void watchSystemBus();
+
+    const std::shared_ptr<ObserverList> m_observers;
+};
+
+}
