@@ -2,6 +2,9 @@
 
 #include "platform/foundation/PropertyList.h"
 
+#include "platform/testsupport/ScopedEnvironmentVariable.h"
+#include "platform/testsupport/TemporaryDirectory.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -14,39 +17,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class EnvironmentVariable {
-public:
-    EnvironmentVariable(const char* name, const char* value)
-        : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~EnvironmentVariable()
-    {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
-
 // Tool.app (application layout) and Kit.framework (framework layout) in a temporary folder.
 class BundleTree : public testing::Test {
 protected:
+    TemporaryDirectory m_temporary;
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "bundle-test-XXXXXX").string();
-        ASSERT_TRUE(::mkdtemp(pattern.data()));
-        m_root = fs::canonical(pattern);
+        m_root = fs::canonical(m_temporary.path());
         fs::path app = m_root / "Tool.app" / "Contents";
         writePlist(app / "Info.plist", "org.example.Tool");
         write(app / "MacOS" / "Tool", "");
@@ -63,7 +40,6 @@ protected:
         write(m_root / "tools" / "tool", "");
         write(m_root / "file", "");
     }
-    void TearDown() override { fs::remove_all(m_root); }
 
     static void write(const fs::path& path, const std::string& contents)
     {
@@ -122,9 +98,9 @@ TEST_F(BundleTree, ExecutablesBelongToTheirBundles)
 
 TEST_F(BundleTree, ResourcePaths)
 {
-    EnvironmentVariable language("LANGUAGE", nullptr);
-    EnvironmentVariable all("LC_ALL", nullptr);
-    EnvironmentVariable lang("LANG", "de_DE.UTF-8");
+    ScopedEnvironmentVariable language("LANGUAGE", std::nullopt);
+    ScopedEnvironmentVariable all("LC_ALL", std::nullopt);
+    ScopedEnvironmentVariable lang("LANG", "de_DE.UTF-8");
     auto app = Bundle::atPath((m_root / "Tool.app").string());
     fs::path resources = m_root / "Tool.app/Contents/Resources";
     EXPECT_EQ(app->pathForResource("icon", "png"), (resources / "icon.png").string());
@@ -135,9 +111,9 @@ TEST_F(BundleTree, ResourcePaths)
 
 TEST_F(BundleTree, LocalizedStrings)
 {
-    EnvironmentVariable language("LANGUAGE", nullptr);
-    EnvironmentVariable all("LC_ALL", nullptr);
-    EnvironmentVariable messages("LC_MESSAGES", nullptr);
+    ScopedEnvironmentVariable language("LANGUAGE", std::nullopt);
+    ScopedEnvironmentVariable all("LC_ALL", std::nullopt);
+    ScopedEnvironmentVariable messages("LC_MESSAGES", std::nullopt);
     struct Case {
         const char* lang;
         std::string bundle;
@@ -159,7 +135,7 @@ TEST_F(BundleTree, LocalizedStrings)
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.lang + (" " + testCase.bundle + " " + testCase.key + " " + testCase.table));
-        EnvironmentVariable lang("LANG", testCase.lang);
+        ScopedEnvironmentVariable lang("LANG", testCase.lang);
         // A fresh copy of the tree per language, since tables are cached per bundle.
         fs::path copy = m_root / (std::string("copy-") + testCase.lang);
         if (!fs::exists(copy)) {
@@ -176,18 +152,18 @@ TEST_F(BundleTree, LocalizedStrings)
 
 TEST(Bundle, PreferredLocalizations)
 {
-    EnvironmentVariable language("LANGUAGE", "pt_BR:fr");
-    EnvironmentVariable all("LC_ALL", nullptr);
-    EnvironmentVariable messages("LC_MESSAGES", nullptr);
-    EnvironmentVariable lang("LANG", "de_DE.UTF-8@euro");
+    ScopedEnvironmentVariable language("LANGUAGE", "pt_BR:fr");
+    ScopedEnvironmentVariable all("LC_ALL", std::nullopt);
+    ScopedEnvironmentVariable messages("LC_MESSAGES", std::nullopt);
+    ScopedEnvironmentVariable lang("LANG", "de_DE.UTF-8@euro");
     EXPECT_EQ(Bundle::preferredLocalizations(),
         (std::vector<std::string> { "pt_BR", "pt-BR", "pt", "fr", "de_DE", "de-DE", "de", "en", "Base" }));
 }
 
 TEST_F(BundleTree, TablesLoadOnceFromManyThreads)
 {
-    EnvironmentVariable language("LANGUAGE", nullptr);
-    EnvironmentVariable lang("LANG", "C");
+    ScopedEnvironmentVariable language("LANGUAGE", std::nullopt);
+    ScopedEnvironmentVariable lang("LANG", "C");
     auto kit = Bundle::atPath((m_root / "Kit.framework").string());
     std::vector<std::thread> threads;
     std::atomic<int> matches { 0 };

@@ -1,5 +1,7 @@
 #include "platform/foundation/PropertyList.h"
 
+#include "platform/testsupport/TemporaryDirectory.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -192,15 +194,8 @@ TEST(PropertyList, SerializationRefusesWhatAPlistCannotHold)
 
 class PropertyListFile : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "plist-test-XXXXXX").string();
-        ASSERT_TRUE(::mkdtemp(pattern.data()));
-        m_folder = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(m_folder); }
-
-    std::filesystem::path m_folder;
+    TemporaryDirectory m_temporary;
+    const std::filesystem::path& m_folder = m_temporary.path();
 };
 
 TEST_F(PropertyListFile, WritesAtomicallyAndReadsBack)

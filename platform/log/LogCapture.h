@@ -15,7 +15,7 @@ class LogHandle;
 // Records log messages for tests. While a LogCapture exists, every message of every LogHandle in
 // the process (all levels, debug included) is recorded in it, in the order written; several
 // captures alive at once each record everything. Standard error stays quiet meanwhile unless the
-// environment has AMPORA_LOG_ECHO=1.
+// environment has PLATFORM_LOG_ECHO=1.
 //
 //   platform::LogCapture capture;
 //   codeUnderTest();

@@ -61,16 +61,16 @@ const std::string& LogHandle::category() const
 
 bool LogHandle::isEnabled(LogLevel level) const
 {
-    return level != LogLevel::debug || environmentFlag("AMPORA_LOG_DEBUG") || LogCapture::isCapturing();
+    return level != LogLevel::debug || environmentFlag("PLATFORM_LOG_DEBUG") || LogCapture::isCapturing();
 }
 
 void LogHandle::write(LogLevel level, std::string_view message) const
 {
     try {
         bool captured = LogCapture::recordInAll({ level, m_names->subsystem, m_names->category, std::string(message) });
-        if (captured && !environmentFlag("AMPORA_LOG_ECHO"))
+        if (captured && !environmentFlag("PLATFORM_LOG_ECHO"))
             return;
-        if (level == LogLevel::debug && !environmentFlag("AMPORA_LOG_DEBUG"))
+        if (level == LogLevel::debug && !environmentFlag("PLATFORM_LOG_DEBUG"))
             return;
         std::string line = wallTime();
         line += ' ';

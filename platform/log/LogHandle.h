@@ -16,9 +16,9 @@ namespace platform {
 //
 // Formats are those of formatLog (LogFormat.h). Messages go to standard error, one line each:
 //   2026-12-19 04:01:02.123 info org.example.App[Network] connected to host after 2 attempts
-// Debug messages are shown only when the environment has AMPORA_LOG_DEBUG=1. While a LogCapture
+// Debug messages are shown only when the environment has PLATFORM_LOG_DEBUG=1. While a LogCapture
 // exists, every message (debug included) is recorded there instead, and also goes to standard
-// error only when the environment has AMPORA_LOG_ECHO=1.
+// error only when the environment has PLATFORM_LOG_ECHO=1.
 //
 // Cheap to copy (the names are shared and immutable); every member may be called from any thread.
 // Logging never fails towards the caller: no member throws.

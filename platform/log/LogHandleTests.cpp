@@ -2,6 +2,8 @@
 
 #include "platform/log/LogCapture.h"
 
+#include "platform/testsupport/ScopedEnvironmentVariable.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -13,28 +15,6 @@ namespace {
 
 struct Throwing {
     std::string description() const { throw std::runtime_error("no description"); }
-};
-
-class EnvironmentVariable {
-public:
-    EnvironmentVariable(const char* name, const char* value)
-        : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        ::setenv(name, value, 1);
-    }
-    ~EnvironmentVariable()
-    {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
 };
 
 TEST(LogHandle, CopiesShareNames)
@@ -76,7 +56,7 @@ TEST(LogHandle, ThrowingDescriptionIsAbsorbed)
 
 TEST(LogHandle, StandardErrorLineShape)
 {
-    EnvironmentVariable debugOff("AMPORA_LOG_DEBUG", "0");
+    ScopedEnvironmentVariable debugOff("PLATFORM_LOG_DEBUG", "0");
     LogHandle handle("org.example.test", "Unit");
     testing::internal::CaptureStderr();
     handle.debug("hidden");
@@ -88,7 +68,7 @@ TEST(LogHandle, StandardErrorLineShape)
 
 TEST(LogHandle, DebugShownWhenAsked)
 {
-    EnvironmentVariable debugOn("AMPORA_LOG_DEBUG", "1");
+    ScopedEnvironmentVariable debugOn("PLATFORM_LOG_DEBUG", "1");
     LogHandle handle("org.example.test", "Unit");
     testing::internal::CaptureStderr();
     handle.debug("visible");
@@ -100,12 +80,12 @@ TEST(LogHandle, CaptureSilencesStandardErrorUnlessEchoAsked)
     LogHandle handle("org.example.test", "Unit");
     LogCapture capture;
     {
-        EnvironmentVariable echoOff("AMPORA_LOG_ECHO", "0");
+        ScopedEnvironmentVariable echoOff("PLATFORM_LOG_ECHO", "0");
         testing::internal::CaptureStderr();
         handle.info("quiet");
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     }
-    EnvironmentVariable echoOn("AMPORA_LOG_ECHO", "1");
+    ScopedEnvironmentVariable echoOn("PLATFORM_LOG_ECHO", "1");
     testing::internal::CaptureStderr();
     handle.info("echoed");
     EXPECT_THAT(testing::internal::GetCapturedStderr(), testing::HasSubstr("echoed"));

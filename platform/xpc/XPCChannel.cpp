@@ -1,0 +1,228 @@
+#include "platform/xpc/XPCChannel.h"
+
+#include "platform/xpc/XPCFrameReader.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr size_t readChunkSize = 64 * 1024;
+
+}
+
+int XPCChannel::connectSocket(const std::string& path, std::string* failureReason)
+{
+    sockaddr_un address { };
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) {
+        *failureReason = "the socket path is too long";
+        return -1;
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        *failureReason = std::string("cannot make a socket: ") + std::strerror(errno);
+        return -1;
+    }
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        *failureReason = "cannot connect to " + path + ": " + std::strerror(errno);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::shared_ptr<XPCChannel> XPCChannel::start(int fd, std::weak_ptr<Client> client)
+{
+    int wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wake < 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::shared_ptr<XPCChannel> channel(new XPCChannel(fd, wake));
+    try {
+        std::thread([channel, client = std::move(client)] { channel->run(client); }).detach();
+    } catch (const std::system_error&) {
+        ::close(fd);
+        ::close(wake);
+        return nullptr;
+    }
+    return channel;
+}
+
+XPCChannel::XPCChannel(int fd, int wake)
+    : m_fd(fd)
+    , m_wake(wake)
+{
+}
+
+XPCChannel::~XPCChannel() = default;
+
+bool XPCChannel::send(std::span<const uint8_t> bytes)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_closing || m_overflowed || m_writeFailed)
+        return false;
+    bool wasIdle = m_written == m_outgoing.size();
+    size_t sent = 0;
+    if (wasIdle) {
+        m_outgoing.clear();
+        m_written = 0;
+        ssize_t written = ::send(m_fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            m_writeFailed = true;
+            wake();
+            return false;
+        }
+        sent = written > 0 ? size_t(written) : 0;
+        if (sent == bytes.size())
+            return true;
+    }
+    if (m_outgoing.size() - m_written + bytes.size() - sent > outgoingLimit) {
+        m_overflowed = true;
+        wake();
+        return false;
+    }
+    m_outgoing.insert(m_outgoing.end(), bytes.begin() + ptrdiff_t(sent), bytes.end());
+    if (wasIdle)
+        wake();
+    return true;
+}
+
+void XPCChannel::close()
+{
+    std::lock_guard lock(m_mutex);
+    m_closing = true;
+    wake();
+}
+
+void XPCChannel::wake()
+{
+    uint64_t one = 1;
+    [[maybe_unused]] ssize_t ignored = ::write(m_wake, &one, sizeof one);
+}
+
+void XPCChannel::run(std::weak_ptr<Client> client)
+{
+    XPCFrameReader reader;
+    std::vector<uint8_t> chunk(readChunkSize);
+    while (true) {
+        pollfd fds[2] = { { m_fd, POLLIN, 0 }, { m_wake, POLLIN, 0 } };
+        {
+            std::unique_lock lock(m_mutex);
+            if (m_closing)
+                break;
+            if (m_overflowed) {
+                lock.unlock();
+                report(client, Closure::overflow, "the peer stopped reading and its outgoing buffer passed " + std::to_string(outgoingLimit) + " bytes");
+                break;
+            }
+            if (m_writeFailed) {
+                lock.unlock();
+                report(client, Closure::peerClosed, "the peer closed the connection");
+                break;
+            }
+            if (m_written < m_outgoing.size())
+                fds[0].events |= POLLOUT;
+        }
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            report(client, Closure::peerClosed, std::string("cannot wait for the socket: ") + std::strerror(errno));
+            break;
+        }
+        if (fds[1].revents) {
+            uint64_t count;
+            [[maybe_unused]] ssize_t ignored = ::read(m_wake, &count, sizeof count);
+        }
+        if ((fds[0].revents & POLLOUT) && !writePending())
+            continue;
+        if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) && !readAvailable(reader, client, chunk))
+            break;
+    }
+    std::lock_guard lock(m_mutex);
+    m_closing = true;
+    ::close(m_fd);
+    ::close(m_wake);
+}
+
+bool XPCChannel::writePending()
+{
+    std::lock_guard lock(m_mutex);
+    while (m_written < m_outgoing.size()) {
+        ssize_t written = ::send(m_fd, m_outgoing.data() + m_written, m_outgoing.size() - m_written, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                return true;
+            m_writeFailed = true;
+            return false;
+        }
+        m_written += size_t(written);
+    }
+    m_outgoing.clear();
+    m_written = 0;
+    return true;
+}
+
+bool XPCChannel::readAvailable(XPCFrameReader& reader, const std::weak_ptr<Client>& client, std::vector<uint8_t>& chunk)
+{
+    while (true) {
+        ssize_t got = ::recv(m_fd, chunk.data(), chunk.size(), MSG_DONTWAIT);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                return true;
+            report(client, Closure::peerClosed, std::string("the connection failed: ") + std::strerror(errno));
+            return false;
+        }
+        if (got == 0) {
+            report(client, Closure::peerClosed, "the peer closed the connection");
+            return false;
+        }
+        reader.append(std::span(chunk.data(), size_t(got)));
+        XPCFrame frame;
+        std::string reason;
+        XPCFrameReader::Status status;
+        while ((status = reader.next(frame, &reason)) == XPCFrameReader::Status::frame) {
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_closing)
+                    return false;
+            }
+            if (auto receiver = client.lock())
+                receiver->channelDidReceiveFrame(std::move(frame));
+        }
+        if (status == XPCFrameReader::Status::invalid) {
+            report(client, Closure::invalidInput, reason);
+            return false;
+        }
+    }
+}
+
+void XPCChannel::report(const std::weak_ptr<Client>& client, Closure closure, const std::string& reason)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_closing)
+            return;
+        m_closing = true;
+    }
+    if (auto receiver = client.lock())
+        receiver->channelDidClose(closure, reason);
+}
+
+} // namespace platform

@@ -1,0 +1,518 @@
+#include "platform/xpc/XPCConnection.h"
+
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/xpc/XPCError.h"
+#include "platform/xpc/XPCLog.h"
+#include "platform/xpc/XPCServiceDirectory.h"
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+thread_local XPCConnection* currentConnection = nullptr;
+
+}
+
+class XPCConnection::ChannelClient final : public XPCChannel::Client {
+public:
+    std::weak_ptr<XPCConnection> connection;
+
+    void channelDidReceiveFrame(XPCFrame frame) override
+    {
+        if (auto owner = connection.lock())
+            owner->channelDidReceiveFrame(std::move(frame));
+    }
+    void channelDidClose(XPCChannel::Closure closure, const std::string& reason) override
+    {
+        if (auto owner = connection.lock())
+            owner->channelDidClose(closure, reason);
+    }
+};
+
+std::shared_ptr<XPCConnection> XPCConnection::create(std::string machServiceName)
+{
+    std::shared_ptr<XPCConnection> connection(new XPCConnection(std::move(machServiceName), -1, std::nullopt));
+    connection->m_channelClient->connection = connection;
+    return connection;
+}
+
+std::shared_ptr<XPCConnection> XPCConnection::createAccepted(std::string serviceName, int fd, std::optional<XPCPeerCredentials> peer)
+{
+    std::shared_ptr<XPCConnection> connection(new XPCConnection(std::move(serviceName), fd, std::move(peer)));
+    connection->m_channelClient->connection = connection;
+    return connection;
+}
+
+XPCConnection::XPCConnection(std::string serviceName, int acceptedSocket, std::optional<XPCPeerCredentials> peer)
+    : m_serviceName(std::move(serviceName))
+    , m_isAccepted(acceptedSocket >= 0)
+    , m_queue(DispatchQueue::create("platform.xpc.connection." + m_serviceName))
+    , m_channelClient(std::make_shared<ChannelClient>())
+    , m_acceptedSocket(acceptedSocket)
+    , m_peer(std::move(peer))
+{
+}
+
+XPCConnection::~XPCConnection()
+{
+    if (m_channel)
+        m_channel->close();
+    if (m_acceptedSocket >= 0)
+        ::close(m_acceptedSocket);
+    failAll(std::move(m_pending), stateError(State::invalidated));
+}
+
+void XPCConnection::setExportedInterface(XPCInterface interface)
+{
+    std::lock_guard lock(m_mutex);
+    m_exportedInterface = std::make_shared<const XPCInterface>(std::move(interface));
+}
+
+std::shared_ptr<const XPCInterface> XPCConnection::exportedInterface() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_exportedInterface;
+}
+
+void XPCConnection::setExportedObject(std::shared_ptr<XPCExportedObject> object)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_state != State::invalidated)
+        m_exportedObject = std::move(object);
+}
+
+std::shared_ptr<XPCExportedObject> XPCConnection::exportedObject() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_exportedObject;
+}
+
+void XPCConnection::setRemoteObjectInterface(XPCInterface interface)
+{
+    std::lock_guard lock(m_mutex);
+    m_remoteInterface = std::make_shared<const XPCInterface>(std::move(interface));
+}
+
+std::shared_ptr<const XPCInterface> XPCConnection::remoteObjectInterface() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_remoteInterface;
+}
+
+void XPCConnection::setInterruptionHandler(Handler handler)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_state != State::invalidated)
+        m_interruptionHandler = std::move(handler);
+}
+
+void XPCConnection::setInvalidationHandler(Handler handler)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_state != State::invalidated)
+        m_invalidationHandler = std::move(handler);
+}
+
+XPCRemoteProxy XPCConnection::remoteObjectProxy()
+{
+    return XPCRemoteProxy(shared_from_this(), {}, false);
+}
+
+XPCRemoteProxy XPCConnection::remoteObjectProxyWithErrorHandler(XPCRemoteProxy::ErrorHandler handler)
+{
+    return XPCRemoteProxy(shared_from_this(), std::move(handler), false);
+}
+
+XPCRemoteProxy XPCConnection::synchronousRemoteObjectProxyWithErrorHandler(XPCRemoteProxy::ErrorHandler handler)
+{
+    return XPCRemoteProxy(shared_from_this(), std::move(handler), true);
+}
+
+void XPCConnection::resume()
+{
+    std::string reason;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_state != State::suspended)
+            return;
+        if (connectLocked(&reason)) {
+            m_state = State::resumed;
+            std::vector<std::vector<uint8_t>> unsent = std::move(m_unsent);
+            for (const auto& frame : unsent)
+                transmitLocked(frame);
+            return;
+        }
+    }
+    invalidateForReason(reason);
+}
+
+bool XPCConnection::connectLocked(std::string* failureReason)
+{
+    int fd = m_acceptedSocket;
+    m_acceptedSocket = -1;
+    if (!m_isAccepted) {
+        std::optional<std::string> path = XPCServiceDirectory::socketPath(m_serviceName, failureReason);
+        fd = path ? XPCChannel::connectSocket(*path, failureReason) : -1;
+        if (fd < 0)
+            return false;
+        m_peer = XPCPeerCredentials::ofSocket(fd);
+    }
+    m_channel = XPCChannel::start(fd, m_channelClient);
+    if (!m_channel) {
+        *failureReason = "cannot start the connection's thread";
+        return false;
+    }
+    if (m_isAccepted) {
+        XPCFrame accepted;
+        accepted.kind = XPCFrame::Kind::accepted;
+        transmitLocked(*accepted.encode());
+    }
+    return true;
+}
+
+void XPCConnection::invalidate()
+{
+    std::map<uint64_t, Pending> pending;
+    Handler handler;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_state == State::invalidated)
+            return;
+        m_state = State::invalidated;
+        if (m_channel)
+            m_channel->close();
+        m_channel.reset();
+        if (m_acceptedSocket >= 0)
+            ::close(m_acceptedSocket);
+        m_acceptedSocket = -1;
+        m_unsent.clear();
+        pending = std::move(m_pending);
+        m_pending.clear();
+        handler = std::move(m_invalidationHandler);
+        m_invalidationHandler = nullptr;
+        m_interruptionHandler = nullptr;
+        m_exportedObject.reset();
+    }
+    m_deliveryRoom.notify_all();
+    failAll(std::move(pending), stateError(State::invalidated));
+    if (handler)
+        m_queue->async(std::move(handler));
+}
+
+void XPCConnection::invalidateForReason(const std::string& reason)
+{
+    xpcLog().error("invalidating connection %@: %@", description(), reason);
+    invalidate();
+}
+
+std::shared_ptr<XPCConnection> XPCConnection::current()
+{
+    return currentConnection ? currentConnection->shared_from_this() : nullptr;
+}
+
+std::optional<XPCPeerCredentials> XPCConnection::peerCredentials() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_peer;
+}
+
+pid_t XPCConnection::processIdentifier() const
+{
+    auto peer = peerCredentials();
+    return peer ? peer->processIdentifier : 0;
+}
+
+std::string XPCConnection::description() const
+{
+    char text[256];
+    std::snprintf(text, sizeof text, "<XPCConnection %p: %s, pid %d>", static_cast<const void*>(this), m_serviceName.c_str(), int(processIdentifier()));
+    return text;
+}
+
+Error XPCConnection::stateError(State state) const
+{
+    if (state == State::interrupted)
+        return XPCError::make(XPCError::interrupted, "The connection to service named " + m_serviceName + " was interrupted.");
+    return XPCError::make(XPCError::invalid, "The connection to service named " + m_serviceName + " was invalidated.");
+}
+
+// Sending.
+
+void XPCConnection::send(const std::string& selector, std::vector<ArchiveObject> arguments, XPCRemoteProxy::ReplyHandler reply,
+    const XPCRemoteProxy::ErrorHandler& errorHandler, bool synchronous)
+{
+    std::shared_ptr<const XPCInterface> interface = remoteObjectInterface();
+    const XPCInterface::Method* method = interface ? interface->method(selector) : nullptr;
+    if (!method || arguments.size() != method->argumentCount || bool(reply) != method->replyArgumentCount.has_value()) {
+        xpcLog().fault("%@ does not match the remote interface of %@", selector, description());
+        return failSend(errorHandler, XPCError::make(XPCError::replyInvalid, selector + " does not match the remote interface"), synchronous);
+    }
+    XPCFrame frame;
+    frame.selector = selector;
+    for (const ArchiveObject& argument : arguments)
+        frame.arguments.push_back(KeyedArchiver::archive(argument));
+    if (reply)
+        frame.sequence = ++m_lastSequence;
+    std::string reason;
+    std::optional<std::vector<uint8_t>> bytes = frame.encode(&reason);
+    if (!bytes) {
+        xpcLog().error("cannot send %@ on %@: %@", selector, description(), reason);
+        return failSend(errorHandler, XPCError::make(XPCError::replyInvalid, "The message " + selector + " cannot be sent: " + reason), synchronous);
+    }
+
+    auto slot = synchronous && reply ? std::make_shared<SyncSlot>() : nullptr;
+    XPCRemoteProxy::ReplyHandler synchronousReply = slot ? std::move(reply) : nullptr;
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_state == State::interrupted || m_state == State::invalidated) {
+            Error error = stateError(m_state);
+            lock.unlock();
+            return failSend(errorHandler, error, synchronous);
+        }
+        if (frame.sequence)
+            m_pending.emplace(frame.sequence, Pending { selector, interface, std::move(reply), errorHandler, slot });
+        if (m_state == State::suspended)
+            m_unsent.push_back(std::move(*bytes));
+        else
+            transmitLocked(*bytes);
+    }
+    if (slot)
+        waitForReply(*slot, frame.sequence, synchronousReply, errorHandler);
+}
+
+void XPCConnection::waitForReply(SyncSlot& slot, uint64_t sequence, const XPCRemoteProxy::ReplyHandler& reply, const XPCRemoteProxy::ErrorHandler& errorHandler)
+{
+    std::unique_lock wait(slot.mutex);
+    if (!slot.condition.wait_for(wait, synchronousReplyTimeout, [&] { return slot.done; })) {
+        wait.unlock();
+        bool timedOut = false;
+        {
+            std::lock_guard lock(m_mutex);
+            timedOut = m_pending.erase(sequence) > 0;
+        }
+        wait.lock();
+        if (timedOut) {
+            xpcLog().error("no reply on %@ within %d seconds", description(), int(synchronousReplyTimeout.count()));
+            slot.done = true;
+            slot.error = XPCError::make(XPCError::replyInvalid, "No reply arrived in time.");
+        }
+        slot.condition.wait(wait, [&] { return slot.done; });
+    }
+    wait.unlock();
+    if (slot.error) {
+        if (errorHandler)
+            errorHandler(*slot.error);
+    } else {
+        reply(std::move(slot.arguments));
+    }
+}
+
+void XPCConnection::failSend(const XPCRemoteProxy::ErrorHandler& errorHandler, const Error& error, bool synchronous)
+{
+    if (!errorHandler)
+        return;
+    if (synchronous)
+        errorHandler(error);
+    else
+        m_queue->async([errorHandler, error] { errorHandler(error); });
+}
+
+bool XPCConnection::transmitLocked(const std::vector<uint8_t>& frame)
+{
+    return m_channel && m_channel->send(frame);
+}
+
+void XPCConnection::sendReply(uint64_t sequence, const std::string& selector, std::vector<ArchiveObject> arguments)
+{
+    std::shared_ptr<const XPCInterface> interface = exportedInterface();
+    const XPCInterface::Method* method = interface ? interface->method(selector) : nullptr;
+    if (!method || arguments.size() != method->replyArgumentCount.value_or(0)) {
+        xpcLog().fault("the reply to %@ does not match the exported interface of %@", selector, description());
+        return sendNoReply(sequence);
+    }
+    XPCFrame frame;
+    frame.kind = XPCFrame::Kind::reply;
+    frame.sequence = sequence;
+    for (const ArchiveObject& argument : arguments)
+        frame.arguments.push_back(KeyedArchiver::archive(argument));
+    std::string reason;
+    std::optional<std::vector<uint8_t>> bytes = frame.encode(&reason);
+    if (!bytes) {
+        xpcLog().error("cannot send the reply to %@ on %@: %@", selector, description(), reason);
+        return sendNoReply(sequence);
+    }
+    std::lock_guard lock(m_mutex);
+    transmitLocked(*bytes);
+}
+
+void XPCConnection::sendNoReply(uint64_t sequence)
+{
+    XPCFrame frame;
+    frame.kind = XPCFrame::Kind::noReply;
+    frame.sequence = sequence;
+    std::lock_guard lock(m_mutex);
+    transmitLocked(*frame.encode());
+}
+
+// Receiving, on the channel's thread.
+
+void XPCConnection::channelDidReceiveFrame(XPCFrame frame)
+{
+    switch (frame.kind) {
+    case XPCFrame::Kind::accepted: {
+        std::lock_guard lock(m_mutex);
+        m_peerAccepted = true;
+        return;
+    }
+    case XPCFrame::Kind::message:
+        return receiveMessage(std::move(frame));
+    case XPCFrame::Kind::reply:
+    case XPCFrame::Kind::noReply:
+        return receiveReply(std::move(frame));
+    }
+}
+
+void XPCConnection::receiveMessage(XPCFrame frame)
+{
+    std::shared_ptr<const XPCInterface> interface = exportedInterface();
+    const XPCInterface::Method* method = interface ? interface->method(frame.selector) : nullptr;
+    if (!method)
+        return invalidateForReason("received the unknown selector \"" + frame.selector + "\"");
+    if (frame.arguments.size() != method->argumentCount || (frame.sequence != 0) != method->replyArgumentCount.has_value())
+        return invalidateForReason("received " + frame.selector + " with arguments that do not match its interface");
+    std::vector<ArchiveObject> arguments;
+    for (size_t index = 0; index < frame.arguments.size(); ++index) {
+        Error error("", 0);
+        auto argument = KeyedUnarchiver::unarchivedObjectFromArchive(interface->classes(frame.selector, index, false), frame.arguments[index], &error);
+        if (!argument)
+            return invalidateForReason("argument " + std::to_string(index) + " of " + frame.selector + " was refused: " + error.localizedDescription());
+        arguments.push_back(std::move(*argument));
+    }
+    XPCReplyBlock reply;
+    if (frame.sequence)
+        reply = XPCReplyBlock::make(weak_from_this(), frame.sequence, frame.selector);
+    {
+        std::unique_lock lock(m_mutex);
+        m_deliveryRoom.wait(lock, [&] { return m_deliveries < deliveryLimit || m_state == State::invalidated; });
+        if (m_state == State::invalidated)
+            return;
+        ++m_deliveries;
+    }
+    m_queue->async([self = shared_from_this(), selector = std::move(frame.selector), arguments = std::move(arguments), reply = std::move(reply)]() mutable {
+        if (auto object = self->exportedObject()) {
+            XPCConnection* outer = currentConnection;
+            currentConnection = self.get();
+            object->handleMessage(selector, std::move(arguments), std::move(reply));
+            currentConnection = outer;
+        } else {
+            xpcLog().debug("dropped %@ on %@: nothing is exported", selector, self->description());
+        }
+        {
+            std::lock_guard lock(self->m_mutex);
+            --self->m_deliveries;
+        }
+        self->m_deliveryRoom.notify_all();
+    });
+}
+
+void XPCConnection::receiveReply(XPCFrame frame)
+{
+    std::optional<Pending> pending;
+    {
+        std::lock_guard lock(m_mutex);
+        if (auto found = m_pending.find(frame.sequence); found != m_pending.end()) {
+            pending = std::move(found->second);
+            m_pending.erase(found);
+        }
+    }
+    if (!pending) {
+        xpcLog().debug("dropped a reply to no outstanding message on %@", description());
+        return;
+    }
+    if (frame.kind == XPCFrame::Kind::noReply) {
+        std::string selector = pending->selector;
+        return complete(std::move(*pending), std::nullopt, XPCError::make(XPCError::replyInvalid, "The peer did not answer " + selector + "."));
+    }
+    const XPCInterface::Method* method = pending->interface->method(pending->selector);
+    std::string reason;
+    std::vector<ArchiveObject> arguments;
+    if (frame.arguments.size() != method->replyArgumentCount.value_or(0))
+        reason = "the reply to " + pending->selector + " does not match its interface";
+    for (size_t index = 0; reason.empty() && index < frame.arguments.size(); ++index) {
+        Error error("", 0);
+        auto argument = KeyedUnarchiver::unarchivedObjectFromArchive(pending->interface->classes(pending->selector, index, true), frame.arguments[index], &error);
+        if (argument)
+            arguments.push_back(std::move(*argument));
+        else
+            reason = "argument " + std::to_string(index) + " of the reply to " + pending->selector + " was refused: " + error.localizedDescription();
+    }
+    if (!reason.empty()) {
+        complete(std::move(*pending), std::nullopt, XPCError::make(XPCError::replyInvalid, "The reply could not be used: " + reason + "."));
+        return invalidateForReason(reason);
+    }
+    complete(std::move(*pending), std::move(arguments), std::nullopt);
+}
+
+void XPCConnection::complete(Pending pending, std::optional<std::vector<ArchiveObject>> arguments, std::optional<Error> error)
+{
+    if (pending.sync) {
+        std::lock_guard lock(pending.sync->mutex);
+        pending.sync->done = true;
+        if (arguments)
+            pending.sync->arguments = std::move(*arguments);
+        pending.sync->error = std::move(error);
+        pending.sync->condition.notify_all();
+        return;
+    }
+    if (arguments) {
+        m_queue->async([reply = std::move(pending.reply), arguments = std::move(*arguments)]() mutable { reply(std::move(arguments)); });
+    } else if (pending.error) {
+        m_queue->async([handler = std::move(pending.error), error = std::move(*error)] { handler(error); });
+    }
+}
+
+void XPCConnection::failAll(std::map<uint64_t, Pending> pending, const Error& error)
+{
+    for (auto& [sequence, entry] : pending)
+        complete(std::move(entry), std::nullopt, error);
+}
+
+void XPCConnection::channelDidClose(XPCChannel::Closure closure, const std::string& reason)
+{
+    std::map<uint64_t, Pending> pending;
+    Handler handler;
+    State state;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_state != State::resumed)
+            return;
+        bool interrupted = !m_isAccepted && closure == XPCChannel::Closure::peerClosed && m_peerAccepted;
+        state = m_state = interrupted ? State::interrupted : State::invalidated;
+        m_channel.reset();
+        pending = std::move(m_pending);
+        m_pending.clear();
+        if (interrupted) {
+            handler = m_interruptionHandler;
+        } else {
+            handler = std::move(m_invalidationHandler);
+            m_invalidationHandler = nullptr;
+            m_interruptionHandler = nullptr;
+            m_exportedObject.reset();
+        }
+    }
+    if (closure == XPCChannel::Closure::peerClosed)
+        xpcLog().debug("%@ %@: %@", description(), state == State::interrupted ? "was interrupted" : "was invalidated", reason);
+    else
+        xpcLog().error("invalidating connection %@: %@", description(), reason);
+    m_deliveryRoom.notify_all();
+    failAll(std::move(pending), stateError(state));
+    if (handler)
+        m_queue->async(std::move(handler));
+}
+
+} // namespace platform

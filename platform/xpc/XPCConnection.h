@@ -1,0 +1,154 @@
+#pragma once
+
+#include "platform/xpc/XPCChannel.h"
+#include "platform/xpc/XPCExportedObject.h"
+#include "platform/xpc/XPCInterface.h"
+#include "platform/xpc/XPCPeerCredentials.h"
+#include "platform/xpc/XPCRemoteProxy.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class DispatchQueue;
+
+// A connection to a Mach service (the client side, made here) or from a client (the accepting
+// side, handed to the listener's delegate). Messages of the exported interface go to the exported
+// object; messages of the remote object interface go to the peer through proxies.
+//
+//   auto connection = XPCConnection::create("org.example.Service");
+//   connection->setRemoteObjectInterface(serviceInterface);
+//   connection->setInterruptionHandler([] { ... });
+//   connection->resume();
+//   connection->remoteObjectProxyWithErrorHandler(onError).send("ping", {});
+//
+// Set the interfaces, the exported object and the handlers before resume(). Messages sent before
+// resume() wait for it. A client connection that fails to reach its service is invalidated; one
+// whose peer goes away after accepting it is interrupted (sends then fail; make a new connection
+// to reach a new peer); the accepting side's connections are invalidated when the peer goes. A
+// frame over the size limit, bad frames, unknown selectors and arguments of classes not allowed
+// invalidate the connection with a log line. The handlers run once each, on the connection's
+// serial queue, which also delivers the peer's messages one at a time and the asynchronous
+// replies; after invalidation the connection drops its handlers and exported object.
+//
+// Releasing the last reference closes the socket without running the handlers; replies still
+// outstanding get the invalidation error. Every member may be called from any thread.
+class XPCConnection : public std::enable_shared_from_this<XPCConnection> {
+public:
+    using Handler = std::function<void()>;
+
+    // Messages delivered but not yet handled, beyond which the connection stops reading.
+    static constexpr size_t deliveryLimit = 256;
+    static constexpr std::chrono::seconds synchronousReplyTimeout { 30 };
+
+    static std::shared_ptr<XPCConnection> create(std::string machServiceName);
+    ~XPCConnection();
+    XPCConnection(const XPCConnection&) = delete;
+    XPCConnection& operator=(const XPCConnection&) = delete;
+
+    const std::string& serviceName() const { return m_serviceName; }
+
+    void setExportedInterface(XPCInterface interface);
+    std::shared_ptr<const XPCInterface> exportedInterface() const;
+    void setExportedObject(std::shared_ptr<XPCExportedObject> object);
+    std::shared_ptr<XPCExportedObject> exportedObject() const;
+    void setRemoteObjectInterface(XPCInterface interface);
+    std::shared_ptr<const XPCInterface> remoteObjectInterface() const;
+    void setInterruptionHandler(Handler handler);
+    void setInvalidationHandler(Handler handler);
+
+    XPCRemoteProxy remoteObjectProxy();
+    XPCRemoteProxy remoteObjectProxyWithErrorHandler(XPCRemoteProxy::ErrorHandler handler);
+    XPCRemoteProxy synchronousRemoteObjectProxyWithErrorHandler(XPCRemoteProxy::ErrorHandler handler);
+
+    // Connects (client side) or starts serving the accepted socket; later calls do nothing.
+    void resume();
+    // Closes the connection: outstanding replies fail, the invalidation handler runs. Idempotent.
+    void invalidate();
+
+    // The connection whose message the calling thread is delivering to an exported object.
+    static std::shared_ptr<XPCConnection> current();
+
+    // The peer's credentials: read when the connection was accepted, or when it connected.
+    std::optional<XPCPeerCredentials> peerCredentials() const;
+    pid_t processIdentifier() const;
+    std::string description() const;
+
+private:
+    friend class XPCListener;
+    friend class XPCRemoteProxy;
+    friend class XPCReplyBlock;
+
+    enum class State { suspended, resumed, interrupted, invalidated };
+
+    struct SyncSlot {
+        std::mutex mutex;
+        std::condition_variable condition;
+        bool done = false;
+        std::vector<ArchiveObject> arguments;
+        std::optional<Error> error;
+    };
+    struct Pending {
+        std::string selector;
+        std::shared_ptr<const XPCInterface> interface;
+        XPCRemoteProxy::ReplyHandler reply;
+        XPCRemoteProxy::ErrorHandler error;
+        std::shared_ptr<SyncSlot> sync;
+    };
+    class ChannelClient;
+
+    XPCConnection(std::string serviceName, int acceptedSocket, std::optional<XPCPeerCredentials>);
+    static std::shared_ptr<XPCConnection> createAccepted(std::string serviceName, int fd, std::optional<XPCPeerCredentials>);
+
+    void send(const std::string& selector, std::vector<ArchiveObject> arguments, XPCRemoteProxy::ReplyHandler,
+        const XPCRemoteProxy::ErrorHandler&, bool synchronous);
+    void waitForReply(SyncSlot&, uint64_t sequence, const XPCRemoteProxy::ReplyHandler&, const XPCRemoteProxy::ErrorHandler&);
+    void failSend(const XPCRemoteProxy::ErrorHandler&, const Error&, bool synchronous);
+    bool transmitLocked(const std::vector<uint8_t>& frame);
+    void sendReply(uint64_t sequence, const std::string& selector, std::vector<ArchiveObject> arguments);
+    void sendNoReply(uint64_t sequence);
+    bool connectLocked(std::string* failureReason);
+
+    void channelDidReceiveFrame(XPCFrame frame);
+    void channelDidClose(XPCChannel::Closure, const std::string& reason);
+    void receiveMessage(XPCFrame frame);
+    void receiveReply(XPCFrame frame);
+    void invalidateForReason(const std::string& reason);
+    void complete(Pending, std::optional<std::vector<ArchiveObject>> arguments, std::optional<Error>);
+    void failAll(std::map<uint64_t, Pending>, const Error&);
+    Error stateError(State) const;
+
+    const std::string m_serviceName;
+    const bool m_isAccepted;
+    const std::shared_ptr<DispatchQueue> m_queue;
+    const std::shared_ptr<ChannelClient> m_channelClient;
+    std::atomic<uint64_t> m_lastSequence { 0 };
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_deliveryRoom;
+    size_t m_deliveries = 0;
+    State m_state = State::suspended;
+    bool m_peerAccepted = false;
+    int m_acceptedSocket;
+    std::optional<XPCPeerCredentials> m_peer;
+    std::shared_ptr<XPCChannel> m_channel;
+    std::vector<std::vector<uint8_t>> m_unsent;
+    std::map<uint64_t, Pending> m_pending;
+    std::shared_ptr<const XPCInterface> m_exportedInterface;
+    std::shared_ptr<const XPCInterface> m_remoteInterface;
+    std::shared_ptr<XPCExportedObject> m_exportedObject;
+    Handler m_interruptionHandler;
+    Handler m_invalidationHandler;
+};
+
+} // namespace platform

@@ -1,0 +1,323 @@
+#include "platform/xpc/XPCConnection.h"
+
+#include "platform/log/LogCapture.h"
+#include "platform/testsupport/ScopedEnvironmentVariable.h"
+#include "platform/testsupport/TemporaryDirectory.h"
+#include "platform/xpc/XPCError.h"
+#include "platform/xpc/XPCFrame.h"
+#include "platform/xpc/XPCListener.h"
+#include "platform/xpc/XPCServiceDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <condition_variable>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+constexpr auto deadline = std::chrono::seconds(10);
+const char* serviceName = "test.echo";
+
+XPCInterface echoInterface()
+{
+    XPCInterface echo("Echo", {
+        // selector              type encoding      arguments  reply
+        { "echo:withReply:",     "v32@0:8@16@?24",  1,         1 },
+        { "dropReply:",          "v24@0:8@?16",     0,         1 },
+        { "note:",               "v24@0:8@16",      1,         std::nullopt },
+    });
+    echo.setClasses({ &ArchiveClass::string(), &ArchiveClass::data() }, "note:", 0, false);
+    return echo;
+}
+
+// Counts what happens and lets a test wait for it.
+class Events {
+public:
+    void add(const std::string& event)
+    {
+        std::lock_guard lock(m_mutex);
+        m_events.push_back(event);
+        m_changed.notify_all();
+    }
+    size_t count(const std::string& event) const
+    {
+        std::lock_guard lock(m_mutex);
+        return size_t(std::count(m_events.begin(), m_events.end(), event));
+    }
+    bool waitFor(const std::string& event, size_t times = 1)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, deadline, [&] { return size_t(std::count(m_events.begin(), m_events.end(), event)) >= times; });
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::string> m_events;
+};
+
+class EchoObject final : public XPCExportedObject {
+public:
+    explicit EchoObject(std::shared_ptr<Events> events)
+        : m_events(std::move(events))
+    {
+    }
+    void handleMessage(const std::string& selector, std::vector<ArchiveObject> arguments, XPCReplyBlock reply) override
+    {
+        auto connection = XPCConnection::current();
+        m_events->add(connection && connection->processIdentifier() == getpid() ? "current connection" : "no current connection");
+        if (selector == "echo:withReply:")
+            reply(std::move(arguments));
+        else if (selector == "note:")
+            m_events->add("note");
+    }
+
+private:
+    std::shared_ptr<Events> m_events;
+};
+
+class Server final : public XPCListenerDelegate {
+public:
+    bool accept = true;
+    // Shared with the handlers, which may run after the test has ended.
+    std::shared_ptr<Events> events = std::make_shared<Events>();
+    std::vector<std::shared_ptr<XPCConnection>> connections;
+
+    bool listenerShouldAcceptNewConnection(XPCListener&, const std::shared_ptr<XPCConnection>& connection) override
+    {
+        if (!accept)
+            return false;
+        connection->setExportedInterface(echoInterface());
+        connection->setExportedObject(std::make_shared<EchoObject>(events));
+        connection->setRemoteObjectInterface(echoInterface());
+        connection->setInvalidationHandler([events = events] { events->add("server invalidated"); });
+        peer = connection->peerCredentials();
+        connections.push_back(connection);
+        connection->resume();
+        events->add("accepted");
+        return true;
+    }
+    std::optional<XPCPeerCredentials> peer;
+};
+
+class XPCConnectionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        server = std::make_shared<Server>();
+        listener = XPCListener::create(serviceName);
+        listener->setDelegate(server);
+        ASSERT_TRUE(listener->resume());
+    }
+    void TearDown() override
+    {
+        listener->invalidate();
+        for (auto& connection : server->connections)
+            connection->invalidate();
+    }
+
+    std::shared_ptr<XPCConnection> connect(const std::string& name = serviceName)
+    {
+        auto connection = XPCConnection::create(name);
+        connection->setRemoteObjectInterface(echoInterface());
+        connection->setExportedInterface(echoInterface());
+        connection->setInterruptionHandler([events = eventsPointer] { events->add("interrupted"); });
+        connection->setInvalidationHandler([events = eventsPointer] { events->add("invalidated"); });
+        connection->resume();
+        return connection;
+    }
+    XPCRemoteProxy::ErrorHandler recordError()
+    {
+        return [events = eventsPointer](const Error& error) { events->add("error " + std::to_string(error.code())); };
+    }
+
+    TemporaryDirectory runtime;
+    ScopedEnvironmentVariable runtimeVariable { "XDG_RUNTIME_DIR", runtime.path().string() };
+    std::shared_ptr<Server> server;
+    std::shared_ptr<XPCListener> listener;
+    std::shared_ptr<Events> eventsPointer = std::make_shared<Events>();
+    Events& events = *eventsPointer;
+};
+
+TEST_F(XPCConnectionTest, AsynchronousReplyRunsOnceWithTheAnswer)
+{
+    auto connection = connect();
+    std::optional<std::string> answer;
+    connection->remoteObjectProxyWithErrorHandler(recordError()).send("echo:withReply:", { ArchiveObject(Value("hello")) },
+        [&](std::vector<ArchiveObject> reply) {
+            answer = *reply.at(0).stringValue();
+            events.add("reply");
+        });
+    ASSERT_TRUE(events.waitFor("reply"));
+    EXPECT_EQ(answer, "hello");
+    EXPECT_EQ(server->events->count("current connection"), 1u);
+    EXPECT_EQ(events.count("reply"), 1u);
+    EXPECT_EQ(events.count("error 4099") + events.count("error 4097"), 0u);
+
+    char executable[PATH_MAX] = { };
+    ASSERT_GT(readlink("/proc/self/exe", executable, sizeof executable - 1), 0);
+    ASSERT_TRUE(server->peer);
+    EXPECT_EQ(server->peer->processIdentifier, getpid());
+    EXPECT_EQ(server->peer->userIdentifier, getuid());
+    EXPECT_EQ(server->peer->executablePath, executable);
+    EXPECT_EQ(connection->processIdentifier(), getpid());
+}
+
+TEST_F(XPCConnectionTest, SynchronousReplyHasRunWhenSendReturns)
+{
+    auto connection = connect();
+    int replies = 0;
+    connection->synchronousRemoteObjectProxyWithErrorHandler(recordError()).send("echo:withReply:", { ArchiveObject(Value(7)) },
+        [&](std::vector<ArchiveObject> reply) {
+            replies += reply.at(0).scalarValue()->integerValue() == 7;
+        });
+    EXPECT_EQ(replies, 1);
+}
+
+TEST_F(XPCConnectionTest, MessagesSentBeforeResumeWaitForIt)
+{
+    auto connection = XPCConnection::create(serviceName);
+    connection->setRemoteObjectInterface(echoInterface());
+    connection->remoteObjectProxy().send("note:", { ArchiveObject(Value("early")) });
+    connection->resume();
+    EXPECT_TRUE(server->events->waitFor("note"));
+}
+
+TEST_F(XPCConnectionTest, ServiceNobodyServesGivesInvalidationAndTheErrorHandler)
+{
+    auto connection = connect("test.nobody");
+    bool replied = false;
+    connection->remoteObjectProxyWithErrorHandler(recordError()).send("echo:withReply:", { ArchiveObject(Value(1)) }, [&](auto) { replied = true; });
+    ASSERT_TRUE(events.waitFor("invalidated"));
+    ASSERT_TRUE(events.waitFor("error 4099"));
+    int synchronousErrors = 0;
+    connection->synchronousRemoteObjectProxyWithErrorHandler([&](const Error&) { ++synchronousErrors; })
+        .send("echo:withReply:", { ArchiveObject(Value(1)) }, [&](auto) { replied = true; });
+    EXPECT_EQ(synchronousErrors, 1);
+    EXPECT_FALSE(replied);
+    EXPECT_EQ(events.count("interrupted"), 0u);
+}
+
+TEST_F(XPCConnectionTest, RefusedPeerSeesInvalidationNotInterruption)
+{
+    server->accept = false;
+    auto connection = connect();
+    connection->remoteObjectProxyWithErrorHandler(recordError()).send("echo:withReply:", { ArchiveObject(Value(1)) }, [](auto) { });
+    ASSERT_TRUE(events.waitFor("invalidated"));
+    EXPECT_TRUE(events.waitFor("error 4099"));
+    EXPECT_EQ(events.count("interrupted"), 0u);
+}
+
+TEST_F(XPCConnectionTest, PeerGoingAwayInterruptsAndFailsOutstandingReplies)
+{
+    auto connection = connect();
+    connection->synchronousRemoteObjectProxyWithErrorHandler(recordError()).send("echo:withReply:", { ArchiveObject(Value(1)) }, [](auto) { });
+    connection->remoteObjectProxyWithErrorHandler(recordError()).send("dropReply:", {}, [events = eventsPointer](auto) { events->add("reply"); });
+    ASSERT_TRUE(events.waitFor("error 4101")); // the server dropped the reply block
+    for (auto& accepted : server->connections)
+        accepted->invalidate();
+    ASSERT_TRUE(events.waitFor("interrupted"));
+    connection->remoteObjectProxyWithErrorHandler(recordError()).send("echo:withReply:", { ArchiveObject(Value(1)) }, [events = eventsPointer](auto) { events->add("reply"); });
+    EXPECT_TRUE(events.waitFor("error 4097"));
+    EXPECT_EQ(events.count("reply"), 0u);
+    connection->invalidate();
+    EXPECT_TRUE(events.waitFor("invalidated"));
+}
+
+TEST_F(XPCConnectionTest, ObjectsOfClassesNotAllowedInvalidateThatConnectionOnly)
+{
+    LogCapture capture;
+    // The server allows only strings and data for "note:".
+    auto noisy = connect();
+    noisy->remoteObjectProxy().send("note:", { ArchiveObject(Value(5)) });
+    ASSERT_TRUE(server->events->waitFor("server invalidated"));
+    EXPECT_TRUE(events.waitFor("interrupted"));
+    EXPECT_TRUE(capture.contains("argument 0 of note: was refused"));
+
+    // This client allows only strings in the reply, and the server echoes an error.
+    auto strict = XPCConnection::create(serviceName);
+    XPCInterface restricted = echoInterface();
+    restricted.setClasses({ &ArchiveClass::string() }, "echo:withReply:", 0, true);
+    strict->setRemoteObjectInterface(restricted);
+    strict->setInvalidationHandler([events = eventsPointer] { events->add("invalidated"); });
+    strict->resume();
+    strict->remoteObjectProxyWithErrorHandler(recordError()).send("echo:withReply:",
+        { ArchiveObject::instance(std::make_shared<Error>("D", 1), ArchiveClass::error()) }, [events = eventsPointer](auto) { events->add("reply"); });
+    ASSERT_TRUE(events.waitFor("error 4101"));
+    EXPECT_TRUE(events.waitFor("invalidated"));
+    EXPECT_EQ(events.count("reply"), 0u);
+
+    auto third = connect();
+    std::string answer;
+    third->synchronousRemoteObjectProxyWithErrorHandler(recordError()).send("echo:withReply:", { ArchiveObject(Value("again")) },
+        [&](std::vector<ArchiveObject> reply) { answer = *reply.at(0).stringValue(); });
+    EXPECT_EQ(answer, "again");
+}
+
+TEST_F(XPCConnectionTest, GarbageAndOversizedFramesEndTheirConnectionNotTheListener)
+{
+    LogCapture capture;
+    std::string reason;
+    const std::vector<uint8_t> garbage { 0, 0, 0, 5, 'h', 'e', 'l', 'l', 'o' };
+    const std::vector<uint8_t> oversized { 0xff, 0xff, 0xff, 0xff };
+    for (const std::vector<uint8_t>* bytes : { &garbage, &oversized }) {
+        int fd = XPCChannel::connectSocket(*XPCServiceDirectory::socketPath(serviceName), &reason);
+        ASSERT_GE(fd, 0) << reason;
+        ASSERT_EQ(::send(fd, bytes->data(), bytes->size(), MSG_NOSIGNAL), ssize_t(bytes->size()));
+        EXPECT_TRUE(server->events->waitFor("server invalidated", bytes == &garbage ? 1 : 2));
+        ::close(fd);
+    }
+    EXPECT_TRUE(capture.contains("passes the limit"));
+    auto connection = connect();
+    int replies = 0;
+    connection->synchronousRemoteObjectProxyWithErrorHandler(recordError()).send("echo:withReply:", { ArchiveObject(Value(1)) }, [&](auto) { ++replies; });
+    EXPECT_EQ(replies, 1);
+}
+
+TEST_F(XPCConnectionTest, PeerThatStopsReadingIsCutOff)
+{
+    LogCapture capture;
+    // A listener of its own that accepts nothing: the socket's buffers fill and then the
+    // connection's outgoing buffer.
+    auto path = *XPCServiceDirectory::socketPath("test.silent");
+    int silent = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address { };
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path.c_str());
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(silent, 1), 0);
+
+    auto connection = connect("test.silent");
+    ArchiveObject payload(Value(Value::Data(1 << 20, 7)));
+    auto proxy = connection->remoteObjectProxyWithErrorHandler(recordError());
+    for (size_t sent = 0; sent < XPCChannel::outgoingLimit / (1 << 20) + 8; ++sent)
+        proxy.send("note:", { payload });
+    EXPECT_TRUE(events.waitFor("invalidated"));
+    EXPECT_TRUE(capture.contains("stopped reading"));
+    ::close(silent);
+}
+
+TEST_F(XPCConnectionTest, ALiveListenerKeepsItsNameAndAStaleSocketIsReplaced)
+{
+    EXPECT_FALSE(XPCListener::create(serviceName)->resume());
+    listener->invalidate();
+    // The socket goes with the listener's thread; a listener that died leaves its socket behind.
+    auto path = *XPCServiceDirectory::socketPath("test.stale");
+    int stale = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address { };
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path.c_str());
+    ASSERT_EQ(bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(stale);
+    auto replacement = XPCListener::create("test.stale");
+    EXPECT_TRUE(replacement->resume());
+    replacement->invalidate();
+}
+
+}
+} // namespace platform

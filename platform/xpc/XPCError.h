@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/foundation/Error.h"
+
+#include <string>
+
+namespace platform {
+
+// The errors that connections hand to proxy error handlers.
+struct XPCError {
+    static constexpr const char* domain = "NSCocoaErrorDomain";
+    enum Code : int64_t {
+        // The peer went away after the connection had worked; a new connection may reach it again.
+        interrupted = 4097,
+        // The service does not exist, the peer refused the connection, or it was invalidated.
+        invalid = 4099,
+        // The peer answered with a reply that could not be used, or did not answer in time.
+        replyInvalid = 4101,
+    };
+
+    static Error make(Code code, const std::string& description);
+};
+
+} // namespace platform

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/foundation/Value.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// One unit on a connection's socket: a 4-byte big-endian length, then that many bytes of binary
+// property list, a dictionary with "kind", "selector" (messages), "sequence" and "arguments"
+// (an array of keyed archives, one per argument). The length is at most sizeLimit.
+//
+// Kinds: a message (its sequence is 0 when it expects no reply); the reply to the message with
+// that sequence; "noReply", sent when the receiver dropped a message's reply block without
+// calling it; "accepted", sent once by the accepting side when it resumes the connection, so that
+// a client can tell a refused connection from one that worked and was then interrupted.
+struct XPCFrame {
+    enum class Kind : int64_t { message = 0, reply = 1, noReply = 2, accepted = 3 };
+    static constexpr size_t headerSize = 4;
+    static constexpr size_t sizeLimit = 8 << 20;
+
+    Kind kind = Kind::message;
+    std::string selector;
+    uint64_t sequence = 0;
+    Value::Array arguments;
+
+    // The prefixed bytes; nullopt with a reason when the frame cannot be written or passes the limit.
+    std::optional<std::vector<uint8_t>> encode(std::string* failureReason = nullptr) const;
+    // The frame in one payload (the bytes after the length); nullopt with a reason when the bytes
+    // are not a frame. Payloads are outside input: any bytes give a frame or a reason.
+    static std::optional<XPCFrame> decode(std::span<const uint8_t> payload, std::string* failureReason = nullptr);
+};
+
+} // namespace platform

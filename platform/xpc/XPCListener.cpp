@@ -1,0 +1,197 @@
+#include "platform/xpc/XPCListener.h"
+
+#include "platform/dispatch/DispatchQueue.h"
+#include "platform/xpc/XPCConnection.h"
+#include "platform/xpc/XPCLog.h"
+#include "platform/xpc/XPCServiceDirectory.h"
+
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+constexpr int backlog = 128;
+
+sockaddr_un addressOf(const std::string& path)
+{
+    sockaddr_un address { };
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return address;
+}
+
+// Whether a socket file is left behind by a listener that is gone (nobody accepts on it).
+bool isStaleSocket(const std::string& path)
+{
+    std::string reason;
+    int fd = XPCChannel::connectSocket(path, &reason);
+    if (fd >= 0) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+}
+
+std::shared_ptr<XPCListener> XPCListener::create(std::string machServiceName)
+{
+    return std::shared_ptr<XPCListener>(new XPCListener(std::move(machServiceName)));
+}
+
+XPCListener::XPCListener(std::string serviceName)
+    : m_serviceName(std::move(serviceName))
+    , m_queue(DispatchQueue::create("platform.xpc.listener." + m_serviceName))
+{
+}
+
+XPCListener::~XPCListener() = default;
+
+void XPCListener::setDelegate(std::weak_ptr<XPCListenerDelegate> delegate)
+{
+    std::lock_guard lock(m_mutex);
+    m_delegate = std::move(delegate);
+}
+
+bool XPCListener::resume()
+{
+    std::string reason;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_resumed || m_invalidated)
+            return m_resumed && !m_invalidated;
+        if (bindLocked(&reason)) {
+            try {
+                std::thread([self = shared_from_this()] { self->run(); }).detach();
+                m_resumed = true;
+                return true;
+            } catch (const std::system_error& error) {
+                reason = std::string("cannot start the listener's thread: ") + error.what();
+                ::close(m_socket);
+                ::close(m_wake);
+                ::unlink(m_path.c_str());
+            }
+        }
+    }
+    xpcLog().error("cannot serve %@: %@", m_serviceName, reason);
+    return false;
+}
+
+bool XPCListener::bindLocked(std::string* failureReason)
+{
+    std::optional<std::string> path = XPCServiceDirectory::socketPath(m_serviceName, failureReason);
+    if (!path)
+        return false;
+    struct stat existing { };
+    if (lstat(path->c_str(), &existing) == 0) {
+        if (!S_ISSOCK(existing.st_mode)) {
+            *failureReason = *path + " exists and is not a socket";
+            return false;
+        }
+        if (!isStaleSocket(*path)) {
+            *failureReason = "another listener serves " + *path;
+            return false;
+        }
+        ::unlink(path->c_str());
+    }
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    int wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    sockaddr_un address = addressOf(*path);
+    struct stat bound { };
+    if (fd < 0 || wake < 0 || bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
+        || listen(fd, backlog) != 0 || lstat(path->c_str(), &bound) != 0) {
+        *failureReason = "cannot listen on " + *path + ": " + std::strerror(errno);
+        if (fd >= 0)
+            ::close(fd);
+        if (wake >= 0)
+            ::close(wake);
+        return false;
+    }
+    m_path = *path;
+    m_socket = fd;
+    m_wake = wake;
+    m_device = bound.st_dev;
+    m_inode = bound.st_ino;
+    return true;
+}
+
+void XPCListener::invalidate()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_invalidated)
+        return;
+    m_invalidated = true;
+    if (m_resumed) {
+        uint64_t one = 1;
+        [[maybe_unused]] ssize_t ignored = ::write(m_wake, &one, sizeof one);
+    }
+}
+
+void XPCListener::run()
+{
+    while (true) {
+        pollfd fds[2] = { { m_socket, POLLIN, 0 }, { m_wake, POLLIN, 0 } };
+        int ready = poll(fds, 2, -1);
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_invalidated)
+                break;
+        }
+        if (ready < 0 && errno != EINTR) {
+            xpcLog().fault("the listener of %@ cannot wait for connections: %@", m_serviceName, std::strerror(errno));
+            break;
+        }
+        if (ready > 0 && (fds[0].revents & POLLIN))
+            accept();
+    }
+    std::lock_guard lock(m_mutex);
+    struct stat current { };
+    if (lstat(m_path.c_str(), &current) == 0 && current.st_dev == m_device && current.st_ino == m_inode)
+        ::unlink(m_path.c_str());
+    ::close(m_socket);
+    ::close(m_wake);
+}
+
+void XPCListener::accept()
+{
+    while (true) {
+        int fd = accept4(m_socket, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd >= 0) {
+            offer(fd);
+            continue;
+        }
+        if (errno == EINTR || errno == ECONNABORTED)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            xpcLog().error("cannot accept a connection on %@: %@", m_serviceName, std::strerror(errno));
+        return;
+    }
+}
+
+void XPCListener::offer(int fd)
+{
+    auto connection = XPCConnection::createAccepted(m_serviceName, fd, XPCPeerCredentials::ofSocket(fd));
+    m_queue->async([self = shared_from_this(), connection] {
+        std::shared_ptr<XPCListenerDelegate> delegate;
+        {
+            std::lock_guard lock(self->m_mutex);
+            delegate = self->m_delegate.lock();
+        }
+        if (delegate && delegate->listenerShouldAcceptNewConnection(*self, connection))
+            return;
+        xpcLog().info("refused connection %@", connection->description());
+        connection->invalidate();
+    });
+}
+
+} // namespace platform
