@@ -1,0 +1,44 @@
+#include "platform/foundation/FileLocations.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace platform {
+
+std::optional<std::string> homeDirectory()
+{
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/')
+        return std::nullopt;
+    return std::string(home);
+}
+
+std::optional<std::string> userPreferencesDirectory()
+{
+    auto home = homeDirectory();
+    if (!home)
+        return std::nullopt;
+    return (std::filesystem::path(*home) / "Library" / "Preferences").string();
+}
+
+std::optional<std::string> containerPathForAppGroup(const std::string& group)
+{
+    auto home = homeDirectory();
+    if (!home || !isSingleFileName(group))
+        return std::nullopt;
+    std::filesystem::path container = std::filesystem::path(*home) / "Library" / "Group Containers" / group;
+    std::error_code error;
+    std::filesystem::create_directories(container, error);
+    if (!std::filesystem::is_directory(container, error))
+        return std::nullopt;
+    return container.string();
+}
+
+bool isSingleFileName(std::string_view name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos
+        && name.find('\0') == std::string_view::npos;
+}
+
+} // namespace platform

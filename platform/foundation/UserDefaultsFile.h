@@ -1,0 +1,107 @@
+#pragma once
+
+#include "platform/foundation/DirectoryWatcher.h"
+#include "platform/foundation/Value.h"
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// The one property-list file behind a user-defaults suite, shared by every UserDefaults object of
+// this process that is opened on the same path (see UserDefaults for the behaviour users see).
+//
+// - Reads reflect the file as it is now: a stat() of the path tells whether the cached contents
+//   are still current (device, inode, size, modification and change times); only a changed file
+//   is parsed again. A file that cannot be read or parsed, or whose top level is not a dictionary,
+//   reads as empty and is logged once until a readable file replaces it.
+// - A write takes an advisory lock (flock on "<name>.plist.lock" beside the file) that every
+//   writing process takes, re-reads the file inside the lock, applies the change and replaces the
+//   whole file atomically (binary plist; temporary file, fsync, rename). An unreadable file is first
+//   kept as "<name>.plist.corrupt". A write that fails stays pending in memory, is visible to reads
+//   of this process and is retried by the next write or flush().
+// - Listeners hear the keys whose value changed as this process sees it: after a write, on the
+//   writing thread; after another process's write, on the watcher's thread (inotify on the folder).
+//   Each change is reported once, whichever of the two notices it first.
+//
+// Thread-safe: every member may be called from any thread; listeners are called with no lock held.
+class UserDefaultsFile {
+public:
+    using Listener = std::function<void(const std::vector<std::string>& changedKeys)>;
+
+    // The shared file object of this path (made on first use, kept while anyone holds it). The
+    // folder is created when missing.
+    static std::shared_ptr<UserDefaultsFile> forPath(const std::string& plistPath);
+    ~UserDefaultsFile();
+
+    const std::string& path() const { return m_path; }
+
+    // The suite's contents, pending writes included (a dictionary Value).
+    Value contents();
+    std::optional<Value> object(const std::string& key);
+
+    // Stores (or, for a none value, removes) the key and writes the file.
+    void setObject(const std::string& key, Value);
+    // Writes what is still pending; answers whether nothing is left pending.
+    bool flush();
+
+    uint64_t addListener(Listener);
+    void removeListener(uint64_t identifier);
+
+    UserDefaultsFile(std::string plistPath, std::string folder, std::string fileName);
+
+private:
+    struct FileIdentity {
+        dev_t device { 0 };
+        ino_t inode { 0 };
+        off_t size { 0 };
+        timespec modified {};
+        timespec changed {};
+        bool exists { false };
+        bool operator==(const FileIdentity&) const;
+    };
+    struct Loaded {
+        FileIdentity identity;
+        Value::Dictionary contents;
+        std::optional<std::string> unreadableReason;
+    };
+
+    static FileIdentity currentIdentity(const std::string& path);
+    Loaded load() const;
+    void remember(Loaded);
+    void refreshCacheLocked();
+    Value::Dictionary effectiveContentsLocked() const;
+    std::vector<std::string> takeChangesLocked();
+    bool writePendingLocked();
+    bool keepUnreadableFile() const;
+    void refreshFromWatcher();
+    void notify(const std::vector<std::string>& keys);
+
+    const std::string m_path;
+    const std::string m_folder;
+    const std::string m_fileName;
+
+    std::mutex m_mutex;
+    FileIdentity m_cachedIdentity;
+    Value m_cachedContents;
+    bool m_unreadableLogged { false };
+    // Changes not yet in the file; a none value removes its key.
+    Value::Dictionary m_pending;
+    Value::Dictionary m_reported;
+
+    std::mutex m_listenersMutex;
+    uint64_t m_nextListener { 1 };
+    std::vector<std::pair<uint64_t, std::shared_ptr<const Listener>>> m_listeners;
+
+    std::unique_ptr<DirectoryWatcher> m_watcher;
+};
+
+} // namespace platform
