@@ -101,4 +101,16 @@ void DeviceObserver::deviceProviderDidUpdateDeviceList(DeviceProvider&)
     m_pacer->source()->merge(1);
 }
 
+void DeviceObserver::devices(DevicesCompletionHandler completionHandler)
+{
+    ConcreteDeviceList snapshots;
+    for (const auto& device : allConnectedDevices())
+        snapshots.push_back(ConcreteDevice::create(*device));
+    completionHandler(std::move(snapshots), std::nullopt);
+}
+
+void DeviceObserver::checkForUpdates()
+{
+}
+
 }

@@ -3,6 +3,7 @@
 #include "framework/observer/DeviceObserverDelegate.h"
 #include "framework/observer/DeviceProvider.h"
 #include "framework/observer/Pacer.h"
+#include "framework/xpc/DeviceObserverRemote.h"
 
 #include <memory>
 #include <vector>
@@ -15,7 +16,7 @@ namespace ampora {
 // Registration happens during set-up, on the owning thread, before `start()`; the provider list
 // has no lock. Reports may come from any thread; `allConnectedDevices()` may be read from any
 // thread and is computed afresh on every read. The delegate is held weakly.
-class DeviceObserver : public DeviceProviderDelegate, public std::enable_shared_from_this<DeviceObserver> {
+class DeviceObserver : public DeviceProviderDelegate, public DeviceObserverRemote, public std::enable_shared_from_this<DeviceObserver> {
 public:
     static constexpr double pacingInterval = 0.5;
 
@@ -37,6 +38,12 @@ public:
     virtual DeviceList allConnectedDevices() const;
 
     void deviceProviderDidUpdateDeviceList(DeviceProvider& provider) final;
+
+    // DeviceObserverRemote (no process exports an observer): answers at once, on the calling
+    // thread, with a snapshot of each of allConnectedDevices() in order and no error.
+    void devices(DevicesCompletionHandler completionHandler) override;
+    // Does nothing.
+    void checkForUpdates() override;
 
 protected:
     DeviceObserver() = default;

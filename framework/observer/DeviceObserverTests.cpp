@@ -184,5 +184,30 @@ TEST(DeviceObserver, GoneDelegateIsSkipped)
     EXPECT_EQ(paced.observer->delegate(), nullptr);
 }
 
+TEST(DeviceObserver, AnswersDeviceRequestsAtOnceWithSnapshotsInOrder)
+{
+    auto observer = DeviceObserver::create();
+    int calls = 0;
+    observer->devices([&](std::optional<ConcreteDeviceList> devices, std::optional<platform::Error> error) {
+        ++calls;
+        ASSERT_TRUE(devices);
+        EXPECT_TRUE(devices->empty());
+        EXPECT_FALSE(error);
+    });
+    EXPECT_EQ(calls, 1);
+
+    auto provider = std::make_shared<FakeDeviceProvider>();
+    provider->setDevices({ device("b", "B", DeviceType::mac, 50), device("a", "A", DeviceType::mac, 20) });
+    observer->registerDeviceProvider(provider);
+    observer->devices([&](std::optional<ConcreteDeviceList> devices, std::optional<platform::Error>) {
+        ++calls;
+        ASSERT_TRUE(devices);
+        ASSERT_EQ(devices->size(), 2u);
+        EXPECT_EQ((*devices)[0]->identifier(), "a");
+        EXPECT_EQ((*devices)[1]->batteryPercentLevel(), 50);
+    });
+    EXPECT_EQ(calls, 2);
+}
+
 }
 }

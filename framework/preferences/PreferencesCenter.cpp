@@ -1,0 +1,110 @@
+#include "framework/preferences/PreferencesCenter.h"
+
+#include "framework/preferences/SuiteDefaults.h"
+
+namespace ampora {
+
+std::shared_ptr<PreferencesCenter> PreferencesCenter::create(std::shared_ptr<platform::UserDefaults> defaults,
+    std::optional<std::string> suiteDefaultsPlistURL)
+{
+    auto center = std::make_shared<PreferencesCenter>(std::move(defaults), std::move(suiteDefaultsPlistURL));
+    for (const char* key : { SuiteDefaults::showInMenuBarKey, SuiteDefaults::showInTouchBarKey, SuiteDefaults::notificationsEnabledKey,
+             SuiteDefaults::preferenceEntriesKey }) {
+        center->m_observations.push_back(center->m_defaults->addObserver(key, [weakCenter = std::weak_ptr<PreferencesCenter>(center)](const std::string&) {
+            if (auto center = weakCenter.lock())
+                center->preferencesDidUpdate(nullptr);
+        }));
+    }
+    return center;
+}
+
+PreferencesCenter::PreferencesCenter(std::shared_ptr<platform::UserDefaults> defaults, std::optional<std::string> suiteDefaultsPlistURL)
+    : m_defaults(std::move(defaults))
+    , m_suiteDefaultsPlistURL(std::move(suiteDefaultsPlistURL))
+{
+}
+
+std::shared_ptr<PreferencesCenterDelegate> PreferencesCenter::delegate() const
+{
+    std::lock_guard lock(m_delegateLock);
+    return m_delegate.lock();
+}
+
+void PreferencesCenter::setDelegate(std::weak_ptr<PreferencesCenterDelegate> delegate)
+{
+    std::lock_guard lock(m_delegateLock);
+    m_delegate = std::move(delegate);
+}
+
+bool PreferencesCenter::notificationsEnabled() const
+{
+    return SuiteDefaults::notificationsEnabled(*m_defaults);
+}
+
+void PreferencesCenter::setNotificationsEnabled(bool enabled)
+{
+    SuiteDefaults::setNotificationsEnabled(*m_defaults, enabled);
+    m_defaults->synchronize();
+}
+
+bool PreferencesCenter::showInTouchBar() const
+{
+    return SuiteDefaults::showInTouchBar(*m_defaults);
+}
+
+void PreferencesCenter::setShowInTouchBar(bool show)
+{
+    SuiteDefaults::setShowInTouchBar(*m_defaults, show);
+    m_defaults->synchronize();
+}
+
+bool PreferencesCenter::showInMenuBar() const
+{
+    return SuiteDefaults::showInMenuBar(*m_defaults);
+}
+
+void PreferencesCenter::setShowInMenuBar(bool show)
+{
+    SuiteDefaults::setShowInMenuBar(*m_defaults, show);
+    m_defaults->synchronize();
+}
+
+PreferenceEntryList PreferencesCenter::devicePreferenceEntries() const
+{
+    return SuiteDefaults::preferenceEntries(*m_defaults);
+}
+
+void PreferencesCenter::setDevicePreferenceEntries(const PreferenceEntryList& entries)
+{
+    SuiteDefaults::setPreferenceEntries(*m_defaults, entries);
+    m_defaults->synchronize();
+}
+
+void PreferencesCenter::preferencesDidUpdate(const platform::Object*)
+{
+    for (const char* key : { "notificationsEnabled", "devicePreferenceEntries", "showInTouchBar", "showInMenuBar" }) {
+        willChangeValueForKey(key);
+        didChangeValueForKey(key);
+    }
+    if (auto delegate = this->delegate())
+        delegate->preferencesCenterDidUpdate();
+}
+
+std::optional<platform::Value> PreferencesCenter::valueForKey(const std::string& key) const
+{
+    if (key == "notificationsEnabled")
+        return platform::Value(notificationsEnabled());
+    if (key == "showInTouchBar")
+        return platform::Value(showInTouchBar());
+    if (key == "showInMenuBar")
+        return platform::Value(showInMenuBar());
+    if (key == "devicePreferenceEntries") {
+        platform::Value::Array entries;
+        for (const auto& entry : devicePreferenceEntries())
+            entries.emplace_back(entry->dictionaryRepresentation());
+        return platform::Value(std::move(entries));
+    }
+    return Object::valueForKey(key);
+}
+
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "framework/preferences/PreferenceEntry.h"
+#include "framework/preferences/PreferencesCenterDelegate.h"
+#include "platform/foundation/Object.h"
+#include "platform/foundation/ObservationToken.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ampora {
+
+// The one object through which a process reads and writes the shared settings. It keeps no copy:
+// every read goes to the suite (SuiteDefaults), every setter writes and then flushes the suite.
+//
+//   auto center = PreferencesCenter::create(SuiteDefaults::suiteDefaults(), SuiteDefaults::suiteDefaultsPlistURL());
+//   center->setDelegate(appDelegate);
+//   center->setShowInTouchBar(true);     // -> four will/did-change pairs and one delegate call
+//
+// Its four properties are observable under their own names ("notificationsEnabled",
+// "devicePreferenceEntries", "showInTouchBar", "showInMenuBar"). When any of the suite's four
+// keys changes, by this process or another, the centre sends the will/did-change pair of all four
+// properties in that order and then calls the delegate once, on the thread that reported the
+// change. It takes no lock of its own except the one that guards the delegate pointer, and makes
+// no thread hop. The delegate is held weakly. Keep the centre for the life of the process.
+class PreferencesCenter : public platform::Object {
+public:
+    // The path is kept but nothing reads it.
+    static std::shared_ptr<PreferencesCenter> create(std::shared_ptr<platform::UserDefaults> defaults,
+        std::optional<std::string> suiteDefaultsPlistURL);
+
+    virtual std::shared_ptr<PreferencesCenterDelegate> delegate() const;
+    virtual void setDelegate(std::weak_ptr<PreferencesCenterDelegate>);
+
+    const std::shared_ptr<platform::UserDefaults>& defaults() const { return m_defaults; }
+    const std::optional<std::string>& suiteDefaultsPlistURL() const { return m_suiteDefaultsPlistURL; }
+
+    bool notificationsEnabled() const;
+    void setNotificationsEnabled(bool);
+    bool showInTouchBar() const;
+    void setShowInTouchBar(bool);
+    bool showInMenuBar() const;
+    void setShowInMenuBar(bool);
+    PreferenceEntryList devicePreferenceEntries() const;
+    void setDevicePreferenceEntries(const PreferenceEntryList&);
+
+    // Announces a change of all four properties and tells the delegate. The notification, if any,
+    // is ignored; the centre's own observations pass none.
+    virtual void preferencesDidUpdate(const platform::Object* notification = nullptr);
+
+    // The three Booleans, and the entries as an array of their stored dictionaries.
+    std::optional<platform::Value> valueForKey(const std::string& key) const override;
+
+    // Use create(); public only for std::make_shared.
+    PreferencesCenter(std::shared_ptr<platform::UserDefaults>, std::optional<std::string> suiteDefaultsPlistURL);
+
+private:
+    mutable std::mutex m_delegateLock;
+    std::weak_ptr<PreferencesCenterDelegate> m_delegate;
+    const std::shared_ptr<platform::UserDefaults> m_defaults;
+    const std::optional<std::string> m_suiteDefaultsPlistURL;
+    std::vector<platform::ObservationToken> m_observations;
+};
+
+}
