@@ -1,5 +1,7 @@
 #include "platform/iokit/HostInfo.h"
 
+#include "platform/testsupport/TemporaryDirectory.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,17 +12,11 @@ namespace {
 
 class TemporaryFile {
 public:
-    explicit TemporaryFile(const std::string& contents)
-        : m_path(std::filesystem::temp_directory_path() / ("host-info-" + std::to_string(::getpid()) + "-" + std::to_string(++s_count)))
-    {
-        std::ofstream(m_path) << contents;
-    }
-    ~TemporaryFile() { std::filesystem::remove(m_path); }
-    const std::filesystem::path& path() const { return m_path; }
+    explicit TemporaryFile(const std::string& contents) { std::ofstream(path()) << contents; }
+    std::filesystem::path path() const { return m_folder.path() / "file"; }
 
 private:
-    static inline int s_count = 0;
-    std::filesystem::path m_path;
+    TemporaryDirectory m_folder;
 };
 
 std::string hostName()

@@ -2,13 +2,13 @@
 
 #include "platform/dispatch/RunLoop.h"
 #include "platform/dispatch/TestEnvironment.h"
+#include "platform/testsupport/TemporaryDirectory.h"
 #include "platform/workspace/Workspace.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <map>
-#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -21,24 +21,21 @@ using Tree = std::map<std::string, Supply>;        // supply folder -> attribute
 class FixtureTree {
 public:
     explicit FixtureTree(const Tree& tree)
-        : m_root(fs::temp_directory_path() / ("power_supply-" + std::to_string(::getpid()) + "-" + std::to_string(++s_count)))
     {
         for (const auto& [supply, attributes] : tree)
             for (const auto& [name, contents] : attributes)
                 write(supply, name, contents);
     }
-    ~FixtureTree() { fs::remove_all(m_root); }
 
     void write(const std::string& supply, const std::string& name, const std::string& contents)
     {
-        fs::create_directories(m_root / supply);
-        std::ofstream(m_root / supply / name) << contents;
+        fs::create_directories(root() / supply);
+        std::ofstream(root() / supply / name) << contents;
     }
-    const fs::path& root() const { return m_root; }
+    const fs::path& root() const { return m_folder.path(); }
 
 private:
-    static inline int s_count = 0;
-    fs::path m_root;
+    TemporaryDirectory m_folder;
 };
 
 const Supply mainsOnline { { "type", "Mains\n" }, { "online", "1\n" } };

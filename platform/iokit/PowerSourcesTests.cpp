@@ -5,12 +5,10 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/iokit/FakePowerSources.h"
 #include "platform/iokit/PowerSourcesSimulated.h"
+#include "platform/testsupport/ScopedEnvironmentVariable.h"
+#include "platform/testsupport/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <unistd.h>
 
 using platform::FakePowerSources;
 using platform::PlistFormat;
@@ -73,17 +71,16 @@ TEST_F(PowerSources, NotificationSourceCallsBackOnTheRunLoopItWasAddedTo)
 // Each test runs in a process of its own, so the device world is read here for the first time.
 TEST_F(PowerSources, ADeviceWorldWithPowerSourcesSelectsTheSimulatedBackend)
 {
-    auto path = std::filesystem::temp_directory_path() / ("power-world-" + std::to_string(::getpid()) + ".plist");
+    platform::TemporaryDirectory folder;
+    const auto path = folder.path() / "world.plist";
     const Value battery = Value::Dictionary { { "Name", "BAT0" }, { "Current Capacity", 35 }, { "Max Capacity", 100 } };
     const Value world = Value::Dictionary {
         { "powerSources", Value::Array { Value::Dictionary { { "at", 0 }, { "state", Value::Array { battery } } } } },
     };
     ASSERT_TRUE(platform::writePlistFile(path, world, PlistFormat::xml));
-    ::setenv("DEVICE_WORLD_FILE", path.c_str(), 1);
+    platform::ScopedEnvironmentVariable variable("DEVICE_WORLD_FILE", path.string());
     platform::PowerSources::setBackend(nullptr);
     auto backend = platform::PowerSources::backend();
-    ::unsetenv("DEVICE_WORLD_FILE");
-    std::filesystem::remove(path);
 
     EXPECT_TRUE(std::dynamic_pointer_cast<platform::PowerSourcesSimulated>(backend));
     EXPECT_EQ(backend->descriptions(), std::vector<Value> { battery });

@@ -2,12 +2,12 @@
 
 #include "platform/foundation/PropertyList.h"
 #include "platform/log/LogCapture.h"
+#include "platform/testsupport/ScopedEnvironmentVariable.h"
+#include "platform/testsupport/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <limits>
 
 namespace platform {
@@ -75,12 +75,11 @@ TEST(DeviceWorld, TimelinesAreSortedAndMalformedStepsDropped)
 // Each test runs in a process of its own, so this is the process's first and only read.
 TEST(DeviceWorld, FromEnvironmentReadsTheNamedFileOnce)
 {
-    auto path = std::filesystem::temp_directory_path() / ("device-world-" + std::to_string(::getpid()) + ".plist");
+    TemporaryDirectory folder;
+    const auto path = folder.path() / "world.plist";
     ASSERT_TRUE(writePlistFile(path, Value::Dictionary { { "powerSources", Value::Array { step(0, Value::Array {}) } } }, PlistFormat::binary));
-    ::setenv("DEVICE_WORLD_FILE", path.c_str(), 1);
+    ScopedEnvironmentVariable variable("DEVICE_WORLD_FILE", path.string());
     auto world = DeviceWorld::fromEnvironment();
-    std::filesystem::remove(path);
-    ::unsetenv("DEVICE_WORLD_FILE");
     ASSERT_TRUE(world);
     EXPECT_EQ(world->timeline("powerSources").size(), 1u);
     EXPECT_EQ(DeviceWorld::fromEnvironment(), world);

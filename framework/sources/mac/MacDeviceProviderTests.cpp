@@ -5,13 +5,16 @@
 #include "platform/dispatch/TestEnvironment.h"
 #include "platform/iokit/FakePowerSources.h"
 #include "platform/iokit/PowerSources.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/iokit/PowerSourcesSimulated.h"
 #include "platform/iokit/PowerSourcesSysfs.h"
+#include "platform/testsupport/TemporaryDirectory.h"
+#include "platform/world/DeviceWorld.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 using ampora::DeviceProvider;
 using ampora::DeviceProviderDelegate;
@@ -102,7 +105,8 @@ TEST_F(MacDeviceProvider, WorksWithoutADelegateAndStopsWhenDestroyed)
 
 TEST_F(MacDeviceProvider, ThePeriodicReReadOfTheSystemBatteryLeadsToAnUpdate)
 {
-    const auto root = std::filesystem::temp_directory_path() / ("mac-provider-" + std::to_string(::getpid()));
+    platform::TemporaryDirectory folder;
+    const auto& root = folder.path();
     std::filesystem::create_directories(root / "BAT0");
     auto write = [&](const char* name, const char* contents) { std::ofstream(root / "BAT0" / name) << contents; };
     write("type", "Battery\n");
@@ -115,7 +119,45 @@ TEST_F(MacDeviceProvider, ThePeriodicReReadOfTheSystemBatteryLeadsToAnUpdate)
     environment.advanceBy(platform::seconds(60));
     write("capacity", "34\n");
     environment.advanceBy(platform::seconds(30));
-    std::filesystem::remove_all(root);
 
     EXPECT_EQ(delegate->levels, (std::vector<std::vector<std::uint16_t>> { { 35 }, { 34 } }));
+}
+
+TEST_F(MacDeviceProvider, TheExampleLaptopWorldDrainsPastTwentyPercentThenCharges)
+{
+    auto root = platform::readPlistFile(EXAMPLE_WORLDS_DIR "/laptop.plist");
+    ASSERT_TRUE(root);
+    auto world = platform::DeviceWorld::fromValue(*root);
+    ASSERT_TRUE(world);
+    platform::PowerSources::setBackend(platform::PowerSourcesSimulated::create(world->timeline("powerSources")));
+
+    struct Reading {
+        std::uint16_t level;
+        bool charging;
+        MacDevice::PowerSourceType type;
+    };
+    std::vector<Reading> readings;
+    auto record = [&] {
+        auto devices = provider->connectedDevices();
+        ASSERT_EQ(devices.size(), 1u);
+        const auto& mac = static_cast<const MacDevice&>(*devices[0]);
+        readings.push_back({ mac.batteryPercentLevel(), mac.isCharging(), mac.powerSourceType() });
+    };
+    provider->start();
+    record();
+    environment.advanceBy(platform::seconds(150));
+    record();
+    environment.advanceBy(platform::seconds(150));
+    record();
+    environment.advanceBy(platform::seconds(600));
+    record();
+
+    ASSERT_EQ(readings.size(), 4u);
+    EXPECT_EQ(readings[0].level, 35);
+    EXPECT_EQ(readings[0].type, MacDevice::PowerSourceType::battery);
+    EXPECT_EQ(readings[1].level, 20);
+    EXPECT_FALSE(readings[1].charging);
+    EXPECT_TRUE(readings[2].charging);
+    EXPECT_EQ(readings[2].type, MacDevice::PowerSourceType::acPower);
+    EXPECT_EQ(readings[3].level, 100);
 }
