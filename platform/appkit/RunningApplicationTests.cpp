@@ -26,7 +26,7 @@ protected:
         fs::path contents = m_folder / "Sleeper.app" / "Contents";
         fs::create_directories(contents / "MacOS");
         ASSERT_TRUE(writePlistFile((contents / "Info.plist").string(),
-            Value(Value::Dictionary { { "CFBundleIdentifier", identifier } }), PlistFormat::xml));
+            Value(Value::Dictionary { { "CFBundleIdentifier", Value(identifier) } }), PlistFormat::xml));
         m_executable = contents / "MacOS" / "Sleeper";
         fs::copy_file("/bin/sleep", m_executable);
         const char* arguments[] = { m_executable.c_str(), "60", nullptr };
@@ -51,7 +51,8 @@ protected:
         return status;
     }
 
-    static constexpr const char* identifier = "org.example.sleeper";
+    // Unique per test process: tests of this fixture may run in parallel processes.
+    const std::string identifier = "org.example.sleeper-" + std::to_string(getpid());
     fs::path m_folder;
     fs::path m_executable;
     pid_t m_child = 0;
