@@ -1,9 +1,10 @@
 #include "framework/preferences/PreferencesCenter.h"
 
 #include "framework/preferences/SuiteDefaults.h"
-#include "platform/foundation/ChildProcess.h"
+#include "platform/testsupport/ChildProcess.h"
 #include "platform/foundation/PropertyList.h"
-#include "platform/foundation/TemporaryHome.h"
+#include "platform/testsupport/ScopedEnvironmentVariable.h"
+#include "platform/testsupport/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,8 @@ protected:
         return value ? std::optional(*value) : std::nullopt;
     }
 
-    platform::TemporaryHome m_home;
+    platform::TemporaryDirectory m_home;
+    platform::ScopedEnvironmentVariable m_homeVariable { "HOME", m_home.path().string() };
     Events m_events;
     std::shared_ptr<RecordingDelegate> m_delegate = std::make_shared<RecordingDelegate>(m_events);
     std::vector<platform::ObservationToken> m_tokens;
@@ -109,7 +111,8 @@ TEST_F(PreferencesCenterTest, EveryChangeOfTheSuiteAnnouncesAllFourPropertiesThe
         { "other object entries", [](auto&, auto& other) { other.setObject(Value("junk"), "preferenceEntries"); }, "preferenceEntries", Value("junk") },
     };
     for (bool withURL : { true, false }) {
-        platform::TemporaryHome home;
+        platform::TemporaryDirectory home;
+        platform::ScopedEnvironmentVariable homeVariable("HOME", home.path().string());
         auto center = makeCenter(withURL);
         auto other = SuiteDefaults::suiteDefaults();
         for (const auto& testCase : cases) {

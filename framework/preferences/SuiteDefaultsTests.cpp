@@ -1,7 +1,8 @@
 #include "framework/preferences/SuiteDefaults.h"
 
 #include "platform/foundation/PropertyList.h"
-#include "platform/foundation/TemporaryHome.h"
+#include "platform/testsupport/ScopedEnvironmentVariable.h"
+#include "platform/testsupport/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,8 @@ protected:
         return m_home.path() / "Library" / "Group Containers" / "QZ7M3X9T4P.app.ampora.Ampora" / "Library" / "Preferences";
     }
 
-    platform::TemporaryHome m_home;
+    platform::TemporaryDirectory m_home;
+    platform::ScopedEnvironmentVariable m_homeVariable { "HOME", m_home.path().string() };
 };
 
 TEST_F(SuiteDefaultsTest, TheSuiteLiesInTheAppGroupContainer)

@@ -1,6 +1,9 @@
 #include "framework/sources/DefaultDeviceProviders.h"
 
+#include "framework/sources/ble/BLEDeviceProvider.h"
+#include "framework/sources/bluetooth/BluetoothDeviceProvider.h"
 #include "framework/sources/mac/MacDeviceProvider.h"
+#include "framework/sources/mobiledevice/MobileDeviceProvider.h"
 
 namespace ampora {
 
@@ -8,6 +11,9 @@ std::vector<std::shared_ptr<DeviceProvider>> defaultDeviceProviders()
 {
     return {
         MacDeviceProvider::create(),
+        BluetoothDeviceProvider::create(),
+        BLEDeviceProvider::create(),
+        MobileDeviceProvider::shared(),
     };
 }
 

@@ -21,7 +21,9 @@ namespace platform {
 //
 // - Reads reflect the file as it is now: a stat() of the path tells whether the cached contents
 //   are still current (device, inode, size, modification and change times); only a changed file
-//   is parsed again. A file that cannot be read or parsed, or whose top level is not a dictionary,
+//   is parsed again. (Should a replaced file ever match all five, e.g. a reused inode of the same
+//   size within one timestamp tick, the watcher's re-read below corrects the cache; writes never
+//   rely on the cache.) A file that cannot be read or parsed, or whose top level is not a dictionary,
 //   reads as empty and is logged once until a readable file replaces it.
 // - A write takes an advisory lock (flock on "<name>.plist.lock" beside the file) that every
 //   writing process takes, re-reads the file inside the lock, applies the change and replaces the

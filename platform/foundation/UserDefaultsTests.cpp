@@ -1,8 +1,9 @@
 #include "platform/foundation/UserDefaults.h"
 
-#include "platform/foundation/ChildProcess.h"
+#include "platform/testsupport/ChildProcess.h"
 #include "platform/foundation/PropertyList.h"
-#include "platform/foundation/TemporaryHome.h"
+#include "platform/testsupport/ScopedEnvironmentVariable.h"
+#include "platform/testsupport/TemporaryDirectory.h"
 #include "platform/log/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -74,7 +75,8 @@ protected:
         return std::string(std::istreambuf_iterator<char>(file), {});
     }
 
-    TemporaryHome m_home;
+    TemporaryDirectory m_home;
+    ScopedEnvironmentVariable m_homeVariable { "HOME", m_home.path().string() };
 };
 
 TEST_F(UserDefaultsTest, SuiteFilesLieInTheHomeAndNamesMustBeSingleFileNames)

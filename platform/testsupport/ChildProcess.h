@@ -17,7 +17,7 @@ extern char** environ;
 
 namespace platform {
 
-// For tests and benchmarks: a program started with posix_spawn (inheriting the environment, HOME
+// For tests and benchmarks (header only): a program started with posix_spawn (inheriting the environment, HOME
 // included) whose standard input and output are pipes to this process. Reads wait on a deadline,
 // never on the wall clock alone. Destroying a process that is still running kills and reaps it.
 // Use from one thread.
