@@ -8,7 +8,7 @@
 #include "framework/preferences/SuiteDefaults.h"
 #include "framework/xpc/ConnectionConfiguration.h"
 #include "helper/service/ConnectionCenter.h"
-#include "platform/foundation/ChildProcess.h"
+#include "platform/testsupport/ChildProcess.h"
 #include "platform/testsupport/ScopedEnvironmentVariable.h"
 #include "platform/testsupport/TemporaryDirectory.h"
 #include "platform/usernotifications/NotificationRecorder.h"

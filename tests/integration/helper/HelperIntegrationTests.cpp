@@ -1,4 +1,4 @@
-#include "platform/foundation/ChildProcess.h"
+#include "platform/testsupport/ChildProcess.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/testsupport/ScopedEnvironmentVariable.h"
 #include "platform/testsupport/TemporaryDirectory.h"
