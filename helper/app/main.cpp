@@ -1,0 +1,35 @@
+#include "framework/observer/DeviceObserver.h"
+#include "framework/preferences/PreferencesCenter.h"
+#include "framework/preferences/SuiteDefaults.h"
+#include "helper/app/AppDelegate.h"
+#include "helper/service/ConnectionCenter.h"
+#include "platform/appkit/Application.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/xpc/XPCListener.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+// The helper agent. Its long-lived objects are made in this order and kept until the process
+// ends; device observation runs before the application exists, the listener is resumed last.
+int main()
+{
+    auto preferencesCenter = ampora::PreferencesCenter::create(ampora::SuiteDefaults::suiteDefaults(), ampora::SuiteDefaults::suiteDefaultsPlistURL());
+    auto deviceObserver = ampora::DeviceObserver::create();
+    auto connectionCenter = ampora::ConnectionCenter::create(preferencesCenter, deviceObserver);
+
+    auto helperBundleIdentifier = platform::Bundle::main()->bundleIdentifier();
+    if (!helperBundleIdentifier) {
+        std::fprintf(stderr, "fatal: the helper bundle %s has no identifier\n", platform::Bundle::main()->bundlePath().c_str());
+        return EXIT_FAILURE;
+    }
+    auto xpcListener = platform::XPCListener::create(*helperBundleIdentifier);
+    xpcListener->setDelegate(connectionCenter);
+
+    auto application = platform::Application::shared();
+    auto appDelegate = std::make_shared<ampora::AppDelegate>(preferencesCenter, connectionCenter, xpcListener);
+    application->setDelegate(appDelegate);
+    application->run();
+    platform::RunLoop::current().run();
+}

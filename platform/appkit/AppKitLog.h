@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/log/LogHandle.h"
+
+namespace platform {
+
+// The log handle of the application layer's own messages.
+inline const LogHandle& appKitLog()
+{
+    static const LogHandle handle("platform", "AppKit");
+    return handle;
+}
+
+}

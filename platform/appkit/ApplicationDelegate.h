@@ -1,0 +1,13 @@
+#pragma once
+
+namespace platform {
+
+// What the application tells its delegate. Called on the main thread.
+class ApplicationDelegate {
+public:
+    virtual ~ApplicationDelegate() = default;
+    // Once, from the main run loop, as soon as Application::run() starts serving it.
+    virtual void applicationDidFinishLaunching() = 0;
+};
+
+}

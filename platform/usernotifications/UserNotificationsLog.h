@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/log/LogHandle.h"
+
+namespace platform {
+
+// The log handle of the notification layer's own messages, and of notifications shown in the log.
+inline const LogHandle& userNotificationsLog()
+{
+    static const LogHandle handle("platform", "UserNotifications");
+    return handle;
+}
+
+}
