@@ -6,6 +6,7 @@
 #include "platform/dispatch/ConcurrentPerform.h"
 #include "platform/dispatch/RunLoopTimer.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/FileLocations.h"
 #include "platform/foundation/PropertyList.h"
 
 #include <cstdio>
@@ -33,10 +34,10 @@ std::string queueLabel(const char* suffix)
 // none when the file, the key or the form of its value is missing.
 std::optional<std::vector<platform::Value::Data>> storedWakeupTokens()
 {
-    const char* home = std::getenv("HOME");
+    auto home = platform::homeDirectory();
     if (!home)
         return std::nullopt;
-    auto preferences = platform::readPlistFile(std::string(home) + "/Library/Preferences/com.apple.iTunes.plist");
+    auto preferences = platform::readPlistFile(*home + "/Library/Preferences/com.apple.iTunes.plist");
     const platform::Value* tokens = preferences ? preferences->find("MobileDeviceWakeupTokens") : nullptr;
     if (!tokens || !tokens->dictionaryValue())
         return std::nullopt;
