@@ -87,7 +87,7 @@ bool sameTime(const timespec& a, const timespec& b)
 
 bool UserDefaultsFile::FileIdentity::operator==(const FileIdentity& other) const
 {
-    return exists == other.exists && device == other.device && inode == other.inode && size == other.size
+    return exists == other.exists && regular == other.regular && device == other.device && inode == other.inode && size == other.size
         && sameTime(modified, other.modified) && sameTime(changed, other.changed);
 }
 
@@ -137,7 +137,7 @@ UserDefaultsFile::FileIdentity UserDefaultsFile::currentIdentity(const std::stri
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0)
         return {};
-    return { status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim, true };
+    return { status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim, true, S_ISREG(status.st_mode) };
 }
 
 UserDefaultsFile::Loaded UserDefaultsFile::load() const
@@ -147,6 +147,11 @@ UserDefaultsFile::Loaded UserDefaultsFile::load() const
     if (!loaded.identity.exists) {
         if (errno != ENOENT)
             loaded.unreadableReason = m_path + ": " + std::strerror(errno);
+        return loaded;
+    }
+    // Opening a named pipe or a device would block or read without end.
+    if (!loaded.identity.regular) {
+        loaded.unreadableReason = m_path + " is not a regular file";
         return loaded;
     }
     std::string reason;

@@ -68,6 +68,7 @@ private:
         timespec modified {};
         timespec changed {};
         bool exists { false };
+        bool regular { false };
         bool operator==(const FileIdentity&) const;
     };
     struct Loaded {

@@ -15,6 +15,8 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/stat.h>
+
 namespace platform {
 namespace {
 
@@ -253,6 +255,22 @@ TEST_F(UserDefaultsTest, ACorruptFileReadsAsEmptyAndIsKeptBeforeTheNextWrite)
         EXPECT_EQ(*readPlistFile(groupPlist().string()), Value(Value::Dictionary { { "enabled", true } }));
         EXPECT_TRUE(defaults->boolForKey("enabled"));
     }
+}
+
+TEST_F(UserDefaultsTest, ASettingsPathThatIsNoRegularFileReadsAsEmptyWithoutBlocking)
+{
+    // A named pipe would block an open() for reading until some writer comes along.
+    fs::create_directories(groupPlist().parent_path());
+    ASSERT_EQ(::mkfifo(groupPlist().c_str(), 0600), 0);
+    LogCapture capture;
+    auto defaults = UserDefaults::createWithAppGroup(group);
+    EXPECT_TRUE(defaults->dictionaryRepresentation().empty());
+    EXPECT_EQ(capture.count("cannot be read"), 1u);
+
+    defaults->setBool(true, "enabled");
+    EXPECT_TRUE(defaults->synchronize());
+    EXPECT_EQ(fs::status(groupPlist().string() + ".corrupt").type(), fs::file_type::fifo);
+    EXPECT_EQ(*readPlistFile(groupPlist().string()), Value(Value::Dictionary { { "enabled", true } }));
 }
 
 TEST_F(UserDefaultsTest, AFailedWriteStaysPendingUntilItCanBeWritten)
