@@ -106,6 +106,13 @@ Supplies listSupplies(const fs::path& root)
     return supplies;
 }
 
+// A pair of readings whose full value is positive. A full value of 0 (a gauge that has not
+// learnt its capacity yet) would make the raw energy or charge count as the level itself.
+bool isUsable(std::optional<int64_t> current, std::optional<int64_t> maximum)
+{
+    return current && maximum && *maximum > 0;
+}
+
 void addCapacity(Value::Dictionary& description, const fs::path& battery)
 {
     std::optional<int64_t> current = readNumber(battery, "capacity");
@@ -114,11 +121,11 @@ void addCapacity(Value::Dictionary& description, const fs::path& battery)
         current = readNumber(battery, "energy_now");
         maximum = readNumber(battery, "energy_full");
     }
-    if (!current || !maximum) {
+    if (!isUsable(current, maximum)) {
         current = readNumber(battery, "charge_now");
         maximum = readNumber(battery, "charge_full");
     }
-    if (current && maximum) {
+    if (isUsable(current, maximum)) {
         description.emplace(PowerSourceKey::currentCapacity, *current);
         description.emplace(PowerSourceKey::maxCapacity, *maximum);
     }

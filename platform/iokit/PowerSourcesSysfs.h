@@ -15,7 +15,8 @@ namespace platform {
 //   "Type"                    "InternalBattery"
 //   "Is Present"              `present` (true when the file is absent)
 //   "Current Capacity"        `capacity` of "Max Capacity" 100, else `energy_now` of `energy_full`,
-//   "Max Capacity"            else `charge_now` of `charge_full`; both absent otherwise
+//   "Max Capacity"            else `charge_now` of `charge_full` (a full value above 0 only);
+//                             both absent otherwise
 //   "Is Charging"             `status` "Charging"; false for "Full", "Discharging", "Not charging"
 //   "Is Charged"              `status` "Full"; false for the other three
 //   "Power Source State"      "AC Power" while a mains, USB or wireless supply is online (without
