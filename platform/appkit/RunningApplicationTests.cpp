@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A bundle "Sleeper.app" whose executable is a copy of sleep(1), and one process started from it.
+// A bundle "Sleeper.app" whose executable is a copy of the sleep program, and one process started from it.
 class SleeperBundle : public testing::Test {
 protected:
     void SetUp() override
