@@ -84,17 +84,20 @@ function(ampora_copy_resources from to)
     endforeach()
 endfunction()
 
-# ampora_add_bundle_executable(target BUNDLE <bundle folder> INFO_PLIST <file> SOURCES ... [LIBS ...])
+# ampora_add_bundle_executable(target BUNDLE <bundle folder> [INFO_PLIST <file>] SOURCES ... [LIBS ...])
 # Builds a program into <bundle folder>/Contents/MacOS/ with the bundle's Info.plist beside it
-# (the file is configured, so it may use @AMPORA_VERSION@), and finds libAmporaKit.so through a
-# run path relative to the program itself, so the whole tree can be moved.
+# (the file is configured, so it may use @AMPORA_VERSION@; without one the program joins a bundle
+# that another target describes), and finds libAmporaKit.so through a run path relative to the
+# program itself, so the whole tree can be moved.
 function(ampora_add_bundle_executable target)
     cmake_parse_arguments(ARG "" "BUNDLE;INFO_PLIST;OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
     if(NOT ARG_OUTPUT_NAME)
         set(ARG_OUTPUT_NAME ${target})
     endif()
-    set(AMPORA_VERSION "${PROJECT_VERSION}")
-    configure_file("${ARG_INFO_PLIST}" "${ARG_BUNDLE}/Contents/Info.plist" @ONLY)
+    if(ARG_INFO_PLIST)
+        set(AMPORA_VERSION "${PROJECT_VERSION}")
+        configure_file("${ARG_INFO_PLIST}" "${ARG_BUNDLE}/Contents/Info.plist" @ONLY)
+    endif()
     add_executable(${target} ${ARG_SOURCES})
     ampora_configure_target(${target})
     target_link_libraries(${target} PRIVATE AmporaKit ${ARG_LIBS})
