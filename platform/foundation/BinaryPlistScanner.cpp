@@ -78,7 +78,7 @@ std::optional<References> referencesOf(const Graph& graph, uint64_t object)
     return references;
 }
 
-// libplist aborts on a dictionary key that holds a NUL, and wants keys to be strings.
+// Keys must be strings without NUL characters, as a writer could not write them back.
 bool isAcceptableKey(const Graph& graph, uint64_t object)
 {
     uint64_t offset = readBigEndian(graph.bytes.data() + graph.tableOffset + object * graph.offsetSize, graph.offsetSize);
