@@ -201,7 +201,8 @@ Value BinaryPlistReader::readContainer(uint8_t type, uint64_t offset)
         const std::string* key = object(reference(index)).stringValue();
         if (!key)
             throw Unreadable { "binary property list has a dictionary key that is not a valid string" };
-        dictionary.insert_or_assign(*key, object(reference(entries.count + index)));
+        // Keys come sorted from our writer: the hint makes each insertion constant time.
+        dictionary.insert_or_assign(dictionary.end(), *key, object(reference(entries.count + index)));
     }
     return Value(std::move(dictionary));
 }

@@ -142,75 +142,91 @@ uint64_t BinaryPlistWriter::add(const Value& value, size_t depth)
 {
     if (depth > m_depthLimit)
         throw Unwritable { "property list is nested too deeply" };
-    std::string encoded;
+    const size_t start = m_scalars.size();
     switch (value.type()) {
     case Value::Type::none:
         throw Unwritable { "a property list cannot hold a none value" };
     case Value::Type::string:
         return addString(*value.stringValue());
     case Value::Type::integer:
-        appendInteger(encoded, static_cast<uint64_t>(*value.integerValue()), false);
-        break;
+        return addInteger(static_cast<uint64_t>(*value.integerValue()), false);
     case Value::Type::unsignedInteger:
-        appendInteger(encoded, *value.unsignedValue(), true);
-        break;
+        return addInteger(*value.unsignedValue(), true);
+    case Value::Type::uid:
+        return addUID(*value.uidValue());
     case Value::Type::real:
-        appendDouble(encoded, 0x23, *value.realValue());
+        appendDouble(m_scalars, 0x23, *value.realValue());
         break;
     case Value::Type::boolean:
-        encoded.push_back(*value.boolValue() ? 0x09 : 0x08);
+        m_scalars.push_back(*value.boolValue() ? 0x09 : 0x08);
         break;
     case Value::Type::data: {
         const Value::Data& data = *value.dataValue();
-        appendMarker(encoded, 0x40, data.size());
-        encoded.append(reinterpret_cast<const char*>(data.data()), data.size());
+        appendMarker(m_scalars, 0x40, data.size());
+        m_scalars.append(reinterpret_cast<const char*>(data.data()), data.size());
         break;
     }
     case Value::Type::date:
         if (!isWritableDate(*value.dateValue()))
             throw Unwritable { "date is outside the range a property list can store" };
-        appendDouble(encoded, 0x33, *value.dateValue());
+        appendDouble(m_scalars, 0x33, *value.dateValue());
         break;
-    case Value::Type::uid: {
-        uint64_t uid = *value.uidValue();
-        size_t size = byteCountFor(uid);
-        encoded.push_back(static_cast<char>(0x80 | (size - 1)));
-        appendBigEndian(encoded, uid, size);
-        break;
-    }
     case Value::Type::array:
     case Value::Type::dictionary:
         return addContainer(value, depth);
     }
-    return addScalar(std::move(encoded));
+    return addObject(start);
 }
 
-uint64_t BinaryPlistWriter::addScalar(std::string encoded)
+// The scalar just encoded at the end of m_scalars, from `encodedStart`.
+uint64_t BinaryPlistWriter::addObject(size_t encodedStart)
 {
-    auto [shared, isNew] = m_sharedScalars.try_emplace(std::move(encoded), m_objects.size());
-    if (isNew) {
-        m_objects.push_back({ 0, m_scalars.size(), m_scalars.size() + shared->first.size() });
-        m_scalars += shared->first;
-    }
-    return shared->second;
+    m_objects.push_back({ 0, encodedStart, m_scalars.size() });
+    return m_objects.size() - 1;
+}
+
+uint64_t BinaryPlistWriter::addInteger(uint64_t bits, bool isUnsigned)
+{
+    bool isLarge = isUnsigned && bits > static_cast<uint64_t>(INT64_MAX);
+    auto [shared, isNew] = (isLarge ? m_largeUnsigned : m_integers).try_emplace(bits, m_objects.size());
+    if (!isNew)
+        return shared->second;
+    size_t start = m_scalars.size();
+    appendInteger(m_scalars, bits, isUnsigned);
+    return addObject(start);
+}
+
+uint64_t BinaryPlistWriter::addUID(uint64_t uid)
+{
+    auto [shared, isNew] = m_uids.try_emplace(uid, m_objects.size());
+    if (!isNew)
+        return shared->second;
+    size_t start = m_scalars.size();
+    size_t size = byteCountFor(uid);
+    m_scalars.push_back(static_cast<char>(0x80 | (size - 1)));
+    appendBigEndian(m_scalars, uid, size);
+    return addObject(start);
 }
 
 uint64_t BinaryPlistWriter::addString(std::string_view text)
 {
+    auto [shared, isNew] = m_strings.try_emplace(text, m_objects.size());
+    if (!isNew)
+        return shared->second;
     if (!isWritableText(text))
         throw Unwritable { "text is not valid UTF-8 or holds a NUL character" };
-    std::string encoded;
+    size_t start = m_scalars.size();
     bool isASCII = std::all_of(text.begin(), text.end(), [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
     if (isASCII) {
-        appendMarker(encoded, 0x50, text.size());
-        encoded.append(text);
+        appendMarker(m_scalars, 0x50, text.size());
+        m_scalars.append(text);
     } else {
         std::u16string units = utf16(text);
-        appendMarker(encoded, 0x60, units.size());
+        appendMarker(m_scalars, 0x60, units.size());
         for (char16_t unit : units)
-            appendBigEndian(encoded, unit, 2);
+            appendBigEndian(m_scalars, unit, 2);
     }
-    return addScalar(std::move(encoded));
+    return addObject(start);
 }
 
 uint64_t BinaryPlistWriter::addContainer(const Value& value, size_t depth)
@@ -229,8 +245,6 @@ uint64_t BinaryPlistWriter::addContainer(const Value& value, size_t depth)
         references.resize(2 * dictionary.size());
         size_t position = 0;
         for (const auto& [key, item] : dictionary) {
-            if (!isWritableText(key))
-                throw Unwritable { "dictionary key is not valid UTF-8 or holds a NUL character" };
             references[position] = addString(key);
             references[dictionary.size() + position++] = add(item, depth + 1);
         }

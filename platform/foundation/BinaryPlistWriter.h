@@ -13,8 +13,8 @@
 namespace platform {
 
 // Writes a Value as a binary property list ("bplist00") in one pass over the tree, without
-// building an intermediate document. Equal scalars (strings, keys, numbers, UIDs) are written
-// once and shared; containers are written in full at every place. ASCII text is stored as
+// building an intermediate document. Equal strings, keys, integers and UIDs are written once
+// and shared; containers are written in full at every place. ASCII text is stored as
 // single bytes, other text as UTF-16. Used by PropertyList for the binary format; one writer
 // serves one call, so the entry point is thread-safe.
 class BinaryPlistWriter {
@@ -38,7 +38,9 @@ private:
 
     explicit BinaryPlistWriter(size_t depthLimit);
     uint64_t add(const Value&, size_t depth);
-    uint64_t addScalar(std::string encoded);
+    uint64_t addObject(size_t encodedStart);
+    uint64_t addInteger(uint64_t bits, bool isUnsigned);
+    uint64_t addUID(uint64_t uid);
     uint64_t addString(std::string_view text);
     uint64_t addContainer(const Value&, size_t depth);
     std::vector<uint8_t> finish() const;
@@ -47,7 +49,11 @@ private:
     std::vector<Object> m_objects;
     std::vector<uint64_t> m_references;
     std::string m_scalars;
-    std::unordered_map<std::string, uint64_t> m_sharedScalars;
+    // Shared scalars. The texts are views of the strings of the tree being written.
+    std::unordered_map<std::string_view, uint64_t> m_strings;
+    std::unordered_map<uint64_t, uint64_t> m_integers;
+    std::unordered_map<uint64_t, uint64_t> m_largeUnsigned;
+    std::unordered_map<uint64_t, uint64_t> m_uids;
 };
 
 } // namespace platform
