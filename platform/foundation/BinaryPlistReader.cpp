@@ -1,7 +1,6 @@
 #include "platform/foundation/BinaryPlistReader.h"
 
-#include "platform/foundation/BinaryPlistScanner.h"
-
+#include <algorithm>
 #include <bit>
 #include <climits>
 
@@ -42,14 +41,10 @@ bool isLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit < 0xE000; }
 
 std::optional<Value> BinaryPlistReader::read(std::span<const uint8_t> bytes, size_t depthLimit, size_t nodeLimit, std::string* failureReason)
 {
-    if (auto failure = BinaryPlistScanner::check(bytes, depthLimit, nodeLimit)) {
-        if (failureReason)
-            *failureReason = *failure;
-        return std::nullopt;
-    }
-    BinaryPlistReader reader(bytes);
+    BinaryPlistReader reader(bytes, depthLimit, nodeLimit);
     try {
-        return reader.object(reader.m_root);
+        reader.readTrailer();
+        return reader.object(reader.m_root, 0).value;
     } catch (const Unreadable& error) {
         if (failureReason)
             *failureReason = error.reason;
@@ -57,17 +52,30 @@ std::optional<Value> BinaryPlistReader::read(std::span<const uint8_t> bytes, siz
     }
 }
 
-BinaryPlistReader::BinaryPlistReader(std::span<const uint8_t> bytes)
+BinaryPlistReader::BinaryPlistReader(std::span<const uint8_t> bytes, size_t depthLimit, size_t nodeLimit)
     : m_bytes(bytes)
+    , m_depthLimit(depthLimit)
+    , m_nodeLimit(nodeLimit)
 {
-    const uint64_t trailer = bytes.size() - trailerSize;
-    m_offsetSize = bytes[trailer + 6];
-    m_referenceSize = bytes[trailer + 7];
+}
+
+void BinaryPlistReader::readTrailer()
+{
+    if (m_bytes.size() < headerSize + trailerSize)
+        throw Unreadable { "binary property list is truncated" };
+    const uint64_t trailer = m_bytes.size() - trailerSize;
+    m_offsetSize = m_bytes[trailer + 6];
+    m_referenceSize = m_bytes[trailer + 7];
     m_objectCount = bigEndian(trailer + 8, 8);
     m_root = bigEndian(trailer + 16, 8);
     m_tableOffset = bigEndian(trailer + 24, 8);
-    m_objectsEnd = m_tableOffset;
-    m_values.resize(m_objectCount);
+    if (m_offsetSize < 1 || m_offsetSize > 8 || m_referenceSize < 1 || m_referenceSize > 8)
+        throw Unreadable { "binary property list has an invalid trailer" };
+    if (m_objectCount == 0 || m_root >= m_objectCount)
+        throw Unreadable { "binary property list has an invalid root object" };
+    if (m_tableOffset < headerSize || m_tableOffset > trailer || m_objectCount > (trailer - m_tableOffset) / m_offsetSize)
+        throw Unreadable { "binary property list has an invalid offset table" };
+    m_slots.resize(m_objectCount);
 }
 
 uint64_t BinaryPlistReader::bigEndian(uint64_t offset, size_t size) const
@@ -78,18 +86,30 @@ uint64_t BinaryPlistReader::bigEndian(uint64_t offset, size_t size) const
     return value;
 }
 
-const Value& BinaryPlistReader::object(uint64_t index)
+// The object at `index`, met at nesting `level` (the root is at 0).
+const BinaryPlistReader::Slot& BinaryPlistReader::object(uint64_t index, size_t level)
 {
     if (index >= m_objectCount)
         throw Unreadable { "binary property list refers to a missing object" };
-    Value& value = m_values[index];
-    if (value.isNone()) {
-        uint64_t offset = bigEndian(m_tableOffset + index * m_offsetSize, m_offsetSize);
-        if (offset < headerSize || offset >= m_objectsEnd)
-            throw Unreadable { "binary property list has an object outside the file" };
-        value = readObject(offset);
+    Slot& slot = m_slots[index];
+    switch (slot.state) {
+    case Slot::State::reading:
+        throw Unreadable { "binary property list contains a cycle" };
+    case Slot::State::read:
+        // A shared object is read where it is first met; elsewhere it may reach deeper.
+        if (level + slot.height > m_depthLimit)
+            throw Unreadable { "property list is nested too deeply" };
+        return slot;
+    case Slot::State::unread:
+        break;
     }
-    return value;
+    uint64_t offset = bigEndian(m_tableOffset + index * m_offsetSize, m_offsetSize);
+    if (offset < headerSize || offset >= m_tableOffset)
+        throw Unreadable { "binary property list has an object outside the file" };
+    slot.state = Slot::State::reading;
+    readObject(slot, offset, level);
+    slot.state = Slot::State::read;
+    return slot;
 }
 
 // The start and element count of the object at `offset`, whose elements take `unitSize` bytes each.
@@ -97,25 +117,32 @@ BinaryPlistReader::Extent BinaryPlistReader::extent(uint64_t offset, uint64_t un
 {
     Extent extent { offset + 1, static_cast<uint64_t>(m_bytes[offset] & 0xF) };
     if (extent.count == 0xF) {
-        if (offset + 2 > m_objectsEnd || (m_bytes[offset + 1] >> 4) != 0x1)
+        if (offset + 2 > m_tableOffset || (m_bytes[offset + 1] >> 4) != 0x1)
             throw Unreadable { "binary property list has an invalid length" };
         size_t size = size_t(1) << (m_bytes[offset + 1] & 0xF);
-        if (size > 8 || offset + 2 + size > m_objectsEnd)
+        if (size > 8 || offset + 2 + size > m_tableOffset)
             throw Unreadable { "binary property list has an invalid length" };
         extent = { offset + 2 + size, bigEndian(offset + 2, size) };
     }
-    if (extent.count > (m_objectsEnd - extent.start) / unitSize)
+    if (extent.count > (m_tableOffset - extent.start) / unitSize)
         throw Unreadable { "binary property list has an object outside the file" };
     return extent;
 }
 
-Value BinaryPlistReader::readObject(uint64_t offset)
+void BinaryPlistReader::readObject(Slot& slot, uint64_t offset, size_t level)
+{
+    slot.value = readScalar(offset);
+    if (slot.value.isNone())
+        readContainer(slot, static_cast<uint8_t>(m_bytes[offset] >> 4), offset, level);
+}
+
+Value BinaryPlistReader::readScalar(uint64_t offset)
 {
     const uint8_t marker = m_bytes[offset];
     const uint8_t type = marker >> 4;
     const uint8_t info = marker & 0xF;
     auto fixed = [&](size_t size) {
-        if (size > m_objectsEnd - offset - 1)
+        if (size > m_tableOffset - offset - 1)
             throw Unreadable { "binary property list is truncated" };
         return bigEndian(offset + 1, size);
     };
@@ -177,34 +204,44 @@ Value BinaryPlistReader::readObject(uint64_t offset)
     case 0xA:
     case 0xC:
     case 0xD:
-        return readContainer(type, offset);
+        return Value();
     default:
         break;
     }
     throw Unreadable { "property list has a value of an unknown type" };
 }
 
-Value BinaryPlistReader::readContainer(uint8_t type, uint64_t offset)
+void BinaryPlistReader::readContainer(Slot& slot, uint8_t type, uint64_t offset, size_t level)
 {
     const uint64_t perEntry = type == 0xD ? 2 : 1;
     Extent entries = extent(offset, m_referenceSize * perEntry);
-    auto reference = [&](uint64_t position) { return bigEndian(entries.start + position * m_referenceSize, m_referenceSize); };
+    if (entries.count && level >= m_depthLimit)
+        throw Unreadable { "property list is nested too deeply" };
+    auto element = [&](uint64_t position) -> const Slot& {
+        const Slot& child = object(bigEndian(entries.start + position * m_referenceSize, m_referenceSize), level + 1);
+        slot.nodes = std::min<uint64_t>(slot.nodes + child.nodes, m_nodeLimit + 1);
+        if (slot.nodes > m_nodeLimit)
+            throw Unreadable { "property list holds too many values" };
+        slot.height = std::max(slot.height, child.height + 1);
+        return child;
+    };
     if (type != 0xD) {
         Value::Array array;
         array.reserve(entries.count);
         for (uint64_t index = 0; index < entries.count; ++index)
-            array.push_back(object(reference(index)));
-        return Value(std::move(array));
+            array.push_back(element(index).value);
+        slot.value = Value(std::move(array));
+        return;
     }
     Value::Dictionary dictionary;
     for (uint64_t index = 0; index < entries.count; ++index) {
-        const std::string* key = object(reference(index)).stringValue();
-        if (!key)
+        const std::string* key = element(index).value.stringValue();
+        if (!key || key->find('\0') != std::string::npos)
             throw Unreadable { "binary property list has a dictionary key that is not a valid string" };
         // Keys come sorted from our writer: the hint makes each insertion constant time.
-        dictionary.insert_or_assign(dictionary.end(), *key, object(reference(entries.count + index)));
+        dictionary.insert_or_assign(dictionary.end(), *key, element(entries.count + index).value);
     }
-    return Value(std::move(dictionary));
+    slot.value = Value(std::move(dictionary));
 }
 
 } // namespace platform

@@ -135,7 +135,9 @@ std::optional<std::vector<uint8_t>> BinaryPlistWriter::write(const Value& value,
 
 BinaryPlistWriter::BinaryPlistWriter(size_t depthLimit)
     : m_depthLimit(depthLimit)
+    , m_integers(sharedIntegerLimit, notShared)
 {
+    m_strings.reserve(64);
 }
 
 uint64_t BinaryPlistWriter::add(const Value& value, size_t depth)
@@ -187,25 +189,31 @@ uint64_t BinaryPlistWriter::addObject(size_t encodedStart)
 
 uint64_t BinaryPlistWriter::addInteger(uint64_t bits, bool isUnsigned)
 {
-    bool isLarge = isUnsigned && bits > static_cast<uint64_t>(INT64_MAX);
-    auto [shared, isNew] = (isLarge ? m_largeUnsigned : m_integers).try_emplace(bits, m_objects.size());
-    if (!isNew)
-        return shared->second;
+    uint64_t* shared = bits < sharedIntegerLimit ? &m_integers[bits] : nullptr;
+    if (shared && *shared != notShared)
+        return *shared;
     size_t start = m_scalars.size();
     appendInteger(m_scalars, bits, isUnsigned);
-    return addObject(start);
+    uint64_t index = addObject(start);
+    if (shared)
+        *shared = index;
+    return index;
 }
 
 uint64_t BinaryPlistWriter::addUID(uint64_t uid)
 {
-    auto [shared, isNew] = m_uids.try_emplace(uid, m_objects.size());
-    if (!isNew)
-        return shared->second;
+    if (uid < sharedUIDLimit && uid >= m_uids.size())
+        m_uids.resize(std::max<size_t>(uid + 1, 2 * m_uids.size()), notShared);
+    if (uid < sharedUIDLimit && m_uids[uid] != notShared)
+        return m_uids[uid];
     size_t start = m_scalars.size();
     size_t size = byteCountFor(uid);
     m_scalars.push_back(static_cast<char>(0x80 | (size - 1)));
     appendBigEndian(m_scalars, uid, size);
-    return addObject(start);
+    uint64_t index = addObject(start);
+    if (uid < sharedUIDLimit)
+        m_uids[uid] = index;
+    return index;
 }
 
 uint64_t BinaryPlistWriter::addString(std::string_view text)
@@ -233,24 +241,31 @@ uint64_t BinaryPlistWriter::addContainer(const Value& value, size_t depth)
 {
     uint64_t index = m_objects.size();
     m_objects.push_back({});
-    std::vector<uint64_t> references;
+    const size_t base = m_pendingReferences.size();
     uint8_t marker = arrayMarker;
     if (const Value::Array* array = value.arrayValue()) {
-        references.reserve(array->size());
-        for (const Value& item : *array)
-            references.push_back(add(item, depth + 1));
+        for (const Value& item : *array) {
+            uint64_t reference = add(item, depth + 1);
+            m_pendingReferences.push_back(reference);
+        }
+        m_references.insert(m_references.end(), m_pendingReferences.begin() + ptrdiff_t(base), m_pendingReferences.end());
     } else {
+        // Pairs of key and value here; written as every key, then every value.
         marker = dictionaryMarker;
-        const Value::Dictionary& dictionary = *value.dictionaryValue();
-        references.resize(2 * dictionary.size());
-        size_t position = 0;
-        for (const auto& [key, item] : dictionary) {
-            references[position] = addString(key);
-            references[dictionary.size() + position++] = add(item, depth + 1);
+        for (const auto& [key, item] : *value.dictionaryValue()) {
+            uint64_t keyReference = addString(key);
+            uint64_t itemReference = add(item, depth + 1);
+            m_pendingReferences.push_back(keyReference);
+            m_pendingReferences.push_back(itemReference);
+        }
+        for (size_t parity : { 0, 1 }) {
+            for (size_t position = base + parity; position < m_pendingReferences.size(); position += 2)
+                m_references.push_back(m_pendingReferences[position]);
         }
     }
-    m_objects[index] = { marker, m_references.size(), m_references.size() + references.size() };
-    m_references.insert(m_references.end(), references.begin(), references.end());
+    size_t count = m_pendingReferences.size() - base;
+    m_pendingReferences.resize(base);
+    m_objects[index] = { marker, m_references.size() - count, m_references.size() };
     return index;
 }
 

@@ -13,8 +13,8 @@
 namespace platform {
 
 // Writes a Value as a binary property list ("bplist00") in one pass over the tree, without
-// building an intermediate document. Equal strings, keys, integers and UIDs are written once
-// and shared; containers are written in full at every place. ASCII text is stored as
+// building an intermediate document. Equal strings and keys, small integers and UIDs are
+// written once and shared; containers are written in full at every place. ASCII text is stored as
 // single bytes, other text as UTF-16. Used by PropertyList for the binary format; one writer
 // serves one call, so the entry point is thread-safe.
 class BinaryPlistWriter {
@@ -49,11 +49,16 @@ private:
     std::vector<Object> m_objects;
     std::vector<uint64_t> m_references;
     std::string m_scalars;
-    // Shared scalars. The texts are views of the strings of the tree being written.
+    // The references of the containers being written, innermost last.
+    std::vector<uint64_t> m_pendingReferences;
+    // Shared scalars: texts (views of the strings of the tree being written), small integers and
+    // the UIDs of keyed archives, which are small and dense; notShared where none is written yet.
+    static constexpr uint64_t notShared = UINT64_MAX;
+    static constexpr size_t sharedIntegerLimit = 256;
+    static constexpr size_t sharedUIDLimit = 1 << 16;
     std::unordered_map<std::string_view, uint64_t> m_strings;
-    std::unordered_map<uint64_t, uint64_t> m_integers;
-    std::unordered_map<uint64_t, uint64_t> m_largeUnsigned;
-    std::unordered_map<uint64_t, uint64_t> m_uids;
+    std::vector<uint64_t> m_integers;
+    std::vector<uint64_t> m_uids;
 };
 
 } // namespace platform
