@@ -231,6 +231,14 @@ TEST(PropertyList, RefusesHostileInput)
     for (uint32_t index = 0; index < 40; ++index)
         laughs.push_back(arrayObject({ index + 1, index + 1 }));
     laughs.push_back(integerFive);
+    // A chain of 100 met first near the root, then again at the end of a chain of 200.
+    std::vector<Bytes> deepThroughSharing { arrayObject({ 1, 102 }) };
+    for (uint32_t index = 1; index <= 100; ++index)
+        deepThroughSharing.push_back(arrayObject({ index + 1 }));
+    deepThroughSharing.push_back(integerFive);
+    for (uint32_t index = 102; index < 301; ++index)
+        deepThroughSharing.push_back(arrayObject({ index + 1 }));
+    deepThroughSharing.push_back(arrayObject({ 1 }));
     Bytes hugeCount { 0xAF, 0x13 };
     appendBigEndian(hugeCount, uint64_t(1) << 40, 8);
     std::string deepXml = "<plist>";
@@ -256,6 +264,7 @@ TEST(PropertyList, RefusesHostileInput)
         { "huge element count", binaryPlist({ hugeCount }) },
         { "deep binary nesting", binaryPlist(deepChain) },
         { "exponential sharing", binaryPlist(laughs) },
+        { "deep through a shared object", binaryPlist(deepThroughSharing) },
         { "deep XML nesting", Bytes(deepXml.begin(), deepXml.end()) },
         { "unterminated XML", { '<', 'p', 'l', 'i', 's', 't', '>', '<', 'd', 'i', 'c', 't', '>', '<', 'k' } },
     };
