@@ -37,22 +37,22 @@ void KeyedArchiver::encodeObject(const ArchiveObject& object, std::string_view k
     Value::Dictionary* current = m_current;
     Value reference = Value::uid(add(object));
     m_current = current;
-    (*m_current)[std::string(key)] = std::move(reference);
+    m_current->insert_or_assign(std::string(key), std::move(reference));
 }
 
 void KeyedArchiver::encodeBool(bool value, std::string_view key)
 {
-    (*m_current)[std::string(key)] = Value(value);
+    m_current->insert_or_assign(std::string(key), Value(value));
 }
 
 void KeyedArchiver::encodeInt64(int64_t value, std::string_view key)
 {
-    (*m_current)[std::string(key)] = Value(value);
+    m_current->insert_or_assign(std::string(key), Value(value));
 }
 
 void KeyedArchiver::encodeDouble(double value, std::string_view key)
 {
-    (*m_current)[std::string(key)] = Value(value);
+    m_current->insert_or_assign(std::string(key), Value(value));
 }
 
 uint64_t KeyedArchiver::add(const ArchiveObject& object)
@@ -66,8 +66,8 @@ uint64_t KeyedArchiver::add(const ArchiveObject& object)
         if (auto known = m_strings.find(text); known != m_strings.end())
             return known->second;
         uint64_t uid = m_objects.size();
-        m_objects.emplace_back(text);
-        m_strings.emplace(text, uid);
+        m_objects.push_back(*object.scalarValue());
+        m_strings.emplace(*m_objects.back().stringValue(), uid);
         return uid;
     }
     case ArchiveClass::Kind::number:

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace platform {
@@ -47,7 +48,8 @@ private:
     uint64_t classRecord(const ArchiveClass&);
 
     std::vector<Value> m_objects;
-    std::map<std::string, uint64_t, std::less<>> m_strings;
+    // Views of the strings held in m_objects, whose storage does not move.
+    std::unordered_map<std::string_view, uint64_t> m_strings;
     std::map<const void*, uint64_t> m_instances;
     std::map<const ArchiveClass*, uint64_t> m_classes;
     Value::Dictionary* m_current = nullptr;

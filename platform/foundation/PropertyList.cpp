@@ -1,6 +1,7 @@
 #include "platform/foundation/PropertyList.h"
 
-#include "platform/foundation/BinaryPlistScanner.h"
+#include "platform/foundation/BinaryPlistReader.h"
+#include "platform/foundation/BinaryPlistWriter.h"
 
 #include <cctype>
 #include <cerrno>
@@ -190,23 +191,6 @@ Value valueFromNode(plist_t node, size_t depth)
     }
 }
 
-bool isValidText(const std::string& text)
-{
-    size_t index = 0;
-    while (index < text.size()) {
-        auto lead = static_cast<unsigned char>(text[index]);
-        size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-        if (lead == 0 || length == 0 || (length > 1 && lead < 0xC2) || index + length > text.size())
-            return false;
-        for (size_t continuation = 1; continuation < length; ++continuation) {
-            if ((static_cast<unsigned char>(text[index + continuation]) >> 6) != 0x2)
-                return false;
-        }
-        index += length;
-    }
-    return true;
-}
-
 PlistPointer nodeFromValue(const Value& value, size_t depth);
 
 PlistPointer newLargeUnsigned(uint64_t value)
@@ -223,7 +207,7 @@ PlistPointer newLargeUnsigned(uint64_t value)
 
 PlistPointer newDate(double seconds)
 {
-    if (!std::isfinite(seconds) || seconds <= INT32_MIN || seconds >= INT32_MAX)
+    if (!BinaryPlistWriter::isWritableDate(seconds))
         throw ConversionError { "date is outside the range a property list can store" };
     double whole = std::trunc(seconds);
     auto microseconds = static_cast<int32_t>(std::lround((seconds - whole) * 1e6));
@@ -232,7 +216,7 @@ PlistPointer newDate(double seconds)
 
 PlistPointer newString(const std::string& text)
 {
-    if (!isValidText(text))
+    if (!BinaryPlistWriter::isWritableText(text))
         throw ConversionError { "text is not valid UTF-8 or holds a NUL character" };
     return PlistPointer(plist_new_string(text.c_str()));
 }
@@ -247,7 +231,7 @@ PlistPointer newContainer(const Value& value, size_t depth)
     }
     PlistPointer node(plist_new_dict());
     for (const auto& [key, item] : *value.dictionaryValue()) {
-        if (!isValidText(key))
+        if (!BinaryPlistWriter::isWritableText(key))
             throw ConversionError { "dictionary key is not valid UTF-8 or holds a NUL character" };
         plist_dict_set_item(node.get(), key.c_str(), nodeFromValue(item, depth + 1).release());
     }
@@ -315,31 +299,21 @@ std::optional<Value> parsePlist(std::span<const uint8_t> bytes, std::string* fai
         setReason(failureReason, "property list is too large");
         return std::nullopt;
     }
-    bool binary = startsWith(bytes, "bplist");
-    if (binary) {
-        if (auto failure = BinaryPlistScanner::check(bytes, plistDepthLimit, plistNodeLimit)) {
-            setReason(failureReason, *failure);
-            return std::nullopt;
-        }
-    } else {
-        std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        if (xmlHoldsNul(text)) {
-            setReason(failureReason, "XML property list holds a NUL character");
-            return std::nullopt;
-        }
-        if (xmlNestsTooDeeply(text, plistDepthLimit)) {
-            setReason(failureReason, "property list is nested too deeply");
-            return std::nullopt;
-        }
+    if (startsWith(bytes, "bplist"))
+        return BinaryPlistReader::read(bytes, plistDepthLimit, plistNodeLimit, failureReason);
+    std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (xmlHoldsNul(text)) {
+        setReason(failureReason, "XML property list holds a NUL character");
+        return std::nullopt;
+    }
+    if (xmlNestsTooDeeply(text, plistDepthLimit)) {
+        setReason(failureReason, "property list is nested too deeply");
+        return std::nullopt;
     }
     plist_t root = nullptr;
-    const char* data = reinterpret_cast<const char*>(bytes.data());
-    if (binary)
-        plist_from_bin(data, static_cast<uint32_t>(bytes.size()), &root);
-    else
-        plist_from_xml(data, static_cast<uint32_t>(bytes.size()), &root);
+    plist_from_xml(reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.size()), &root);
     if (!root) {
-        setReason(failureReason, binary ? "malformed binary property list" : "malformed XML property list");
+        setReason(failureReason, "malformed XML property list");
         return std::nullopt;
     }
     PlistPointer owner(root);
@@ -358,6 +332,8 @@ std::optional<Value> parsePlist(std::string_view bytes, std::string* failureReas
 
 std::optional<std::vector<uint8_t>> serializePlist(const Value& value, PlistFormat format, std::string* failureReason)
 {
+    if (format == PlistFormat::binary)
+        return BinaryPlistWriter::write(value, plistDepthLimit, failureReason);
     PlistPointer root;
     try {
         root = nodeFromValue(value, 0);
@@ -367,19 +343,13 @@ std::optional<std::vector<uint8_t>> serializePlist(const Value& value, PlistForm
     }
     char* output = nullptr;
     uint32_t length = 0;
-    if (format == PlistFormat::binary)
-        plist_to_bin(root.get(), &output, &length);
-    else
-        plist_to_xml(root.get(), &output, &length);
+    plist_to_xml(root.get(), &output, &length);
     if (!output) {
         setReason(failureReason, "property list could not be serialized");
         return std::nullopt;
     }
     std::vector<uint8_t> bytes(output, output + length);
-    if (format == PlistFormat::binary)
-        plist_to_bin_free(output);
-    else
-        plist_to_xml_free(output);
+    plist_to_xml_free(output);
     return bytes;
 }
 

@@ -11,7 +11,8 @@
 
 namespace platform {
 
-// Reading and writing property lists (XML and binary) through libplist.
+// Reading and writing property lists: XML through libplist, binary with BinaryPlistReader and
+// BinaryPlistWriter.
 //
 // Input is treated as hostile: truncated or malformed bytes, containers nested deeper than
 // plistDepthLimit, cycles, and binary plists that would expand to more than plistNodeLimit values
@@ -29,7 +30,7 @@ std::optional<Value> parsePlist(std::span<const uint8_t> bytes, std::string* fai
 std::optional<Value> parsePlist(std::string_view bytes, std::string* failureReason = nullptr);
 
 // Fails for a none value anywhere in the tree, text that is not valid UTF-8 or holds a NUL, dates
-// outside what libplist can store (1933-2069) and non-finite dates.
+// outside 32-bit seconds (1933-2069, what libplist can store) and non-finite dates.
 std::optional<std::vector<uint8_t>> serializePlist(const Value&, PlistFormat, std::string* failureReason = nullptr);
 
 // Reads a whole regular file of at most plistFileSizeLimit bytes and parses it.

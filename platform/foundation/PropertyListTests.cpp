@@ -3,7 +3,9 @@
 #include "platform/testsupport/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
+#include <plist/plist.h>
 
+#include <bit>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -119,6 +121,105 @@ TEST(PropertyList, ReadsXmlText)
     EXPECT_EQ(value->find("Empty")->arrayValue()->size(), 0u);
 }
 
+// The binary reader and writer are our own: libplist, which writes and reads the XML form, checks
+// them in both directions.
+TEST(PropertyList, BinaryAgreesWithLibplist)
+{
+    std::string longText(300, 'x');
+    Value::Array many;
+    for (int index = 0; index < 300; ++index)
+        many.push_back(Value(index % 7 ? Value(index * 1000) : Value("item " + std::to_string(index % 3))));
+    Value::Dictionary wide;
+    for (int index = 0; index < 20; ++index)
+        wide.emplace("key " + std::to_string(index), Value(index));
+    const std::vector<std::pair<std::string, Value>> cases = {
+        { "sample", sampleValue() },
+        { "integers", Value(Value::Array { Value(0), Value(255), Value(256), Value(65535), Value(65536), Value(int64_t(1) << 40), Value(-1), Value(INT64_MIN), Value(UINT64_MAX) }) },
+        { "reals", Value(Value::Array { Value(-0.5), Value(1e300), Value(3.0) }) },
+        { "texts", Value(Value::Array { Value(""), Value(longText), Value("\xC3\xA9t\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x94\x8B battery"), Value("fifteen chars!!") }) },
+        { "data", Value(Value::Array { Value(Value::Data {}), Value(Value::Data(70000, 0xAB)) }) },
+        { "dates", Value(Value::Array { Value::date(0), Value::date(-86400), Value::date(700000000) }) },
+        { "many references", Value(std::move(many)) },
+        { "wide dictionary", Value(std::move(wide)) },
+    };
+    for (const auto& [name, value] : cases) {
+        SCOPED_TRACE(name);
+        auto ours = serializePlist(value, PlistFormat::binary);
+        ASSERT_TRUE(ours);
+        plist_t node = nullptr;
+        plist_from_bin(reinterpret_cast<const char*>(ours->data()), static_cast<uint32_t>(ours->size()), &node);
+        ASSERT_TRUE(node);
+        char* xml = nullptr;
+        uint32_t length = 0;
+        plist_to_xml(node, &xml, &length);
+        auto throughLibplist = parsePlist(std::string_view(xml, length));
+        plist_to_xml_free(xml);
+        ASSERT_TRUE(throughLibplist);
+        EXPECT_EQ(*throughLibplist, value) << throughLibplist->description();
+
+        char* theirs = nullptr;
+        plist_to_bin(node, &theirs, &length);
+        plist_free(node);
+        auto read = parsePlist(std::span(reinterpret_cast<const uint8_t*>(theirs), length));
+        plist_to_bin_free(theirs);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(*read, value) << read->description();
+    }
+}
+
+TEST(PropertyList, ReadsEveryBinaryEncoding)
+{
+    auto text16 = [](std::vector<uint16_t> units) {
+        Bytes object { static_cast<uint8_t>(0x60 | units.size()) };
+        for (uint16_t unit : units)
+            appendBigEndian(object, unit, 2);
+        return object;
+    };
+    Bytes sixteenByte { 0x14 };
+    appendBigEndian(sixteenByte, 0, 8);
+    appendBigEndian(sixteenByte, UINT64_MAX, 8);
+    Bytes float32 { 0x22 };
+    appendBigEndian(float32, std::bit_cast<uint32_t>(2.5f), 4);
+    Bytes key { 0x51, 'k' };
+    Bytes duplicateKeys { 0xD2 };
+    for (uint32_t reference : { 1, 1, 2, 3 })
+        appendBigEndian(duplicateKeys, reference, 4);
+    struct Case {
+        std::string name;
+        Bytes bytes;
+        std::optional<Value> expected;
+    };
+    const std::vector<Case> cases = {
+        { "one-byte integer", binaryPlist({ { 0x10, 0xFF } }), Value(255) },
+        { "two-byte integer", binaryPlist({ { 0x11, 0x01, 0x00 } }), Value(256) },
+        { "eight-byte negative", binaryPlist({ { 0x13, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE } }), Value(-2) },
+        { "sixteen-byte unsigned", binaryPlist({ sixteenByte }), Value(UINT64_MAX) },
+        { "float", binaryPlist({ float32 }), Value(2.5) },
+        { "true", binaryPlist({ { 0x09 } }), Value(true) },
+        { "set as array", binaryPlist({ { 0xC1, 0, 0, 0, 1 }, integerFive }), Value(Value::Array { Value(5) }) },
+        { "surrogate pair", binaryPlist({ text16({ 0xD83D, 0xDD0B }) }), Value("\xF0\x9F\x94\x8B") },
+        { "unpaired surrogate", binaryPlist({ text16({ 'a', 0xD83D, 'b' }) }), Value("a\xEF\xBF\xBD" "b") },
+        { "shared object", binaryPlist({ arrayObject({ 1, 1 }), integerFive }), Value(Value::Array { Value(5), Value(5) }) },
+        { "duplicate key keeps the last", binaryPlist({ duplicateKeys, key, integerFive, { 0x10, 0x06 } }), Value(Value::Dictionary { { "k", Value(6) } }) },
+        { "null", binaryPlist({ { 0x00 } }), std::nullopt },
+        { "unknown type", binaryPlist({ { 0x70 } }), std::nullopt },
+        { "integer of 32 bytes", binaryPlist({ { 0x15, 0x01 } }), std::nullopt },
+        { "truncated real", binaryPlist({ { 0x23, 0x01 } }), std::nullopt },
+        { "text beyond the file", binaryPlist({ { 0x5F, 0x10, 0xFF, 'a' } }), std::nullopt },
+        { "key that is a number", binaryPlist({ { 0xD1, 0, 0, 0, 1, 0, 0, 0, 1 }, integerFive }), std::nullopt },
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        std::string reason;
+        auto value = parsePlist(std::span<const uint8_t>(testCase.bytes), &reason);
+        ASSERT_EQ(value.has_value(), testCase.expected.has_value()) << reason;
+        if (value)
+            EXPECT_EQ(*value, *testCase.expected) << value->description();
+        else
+            EXPECT_FALSE(reason.empty());
+    }
+}
+
 TEST(PropertyList, RefusesHostileInput)
 {
     std::vector<Bytes> deepChain;
@@ -130,6 +231,14 @@ TEST(PropertyList, RefusesHostileInput)
     for (uint32_t index = 0; index < 40; ++index)
         laughs.push_back(arrayObject({ index + 1, index + 1 }));
     laughs.push_back(integerFive);
+    // A chain of 100 met first near the root, then again at the end of a chain of 200.
+    std::vector<Bytes> deepThroughSharing { arrayObject({ 1, 102 }) };
+    for (uint32_t index = 1; index <= 100; ++index)
+        deepThroughSharing.push_back(arrayObject({ index + 1 }));
+    deepThroughSharing.push_back(integerFive);
+    for (uint32_t index = 102; index < 301; ++index)
+        deepThroughSharing.push_back(arrayObject({ index + 1 }));
+    deepThroughSharing.push_back(arrayObject({ 1 }));
     Bytes hugeCount { 0xAF, 0x13 };
     appendBigEndian(hugeCount, uint64_t(1) << 40, 8);
     std::string deepXml = "<plist>";
@@ -155,6 +264,7 @@ TEST(PropertyList, RefusesHostileInput)
         { "huge element count", binaryPlist({ hugeCount }) },
         { "deep binary nesting", binaryPlist(deepChain) },
         { "exponential sharing", binaryPlist(laughs) },
+        { "deep through a shared object", binaryPlist(deepThroughSharing) },
         { "deep XML nesting", Bytes(deepXml.begin(), deepXml.end()) },
         { "unterminated XML", { '<', 'p', 'l', 'i', 's', 't', '>', '<', 'd', 'i', 'c', 't', '>', '<', 'k' } },
     };

@@ -1,0 +1,247 @@
+#include "platform/foundation/BinaryPlistReader.h"
+
+#include <algorithm>
+#include <bit>
+#include <climits>
+
+namespace platform {
+
+namespace {
+
+constexpr size_t headerSize = 8;
+constexpr size_t trailerSize = 32;
+
+struct Unreadable {
+    const char* reason;
+};
+
+void appendUTF8(std::string& text, char32_t point)
+{
+    if (point < 0x80) {
+        text.push_back(static_cast<char>(point));
+    } else if (point < 0x800) {
+        text.push_back(static_cast<char>(0xC0 | (point >> 6)));
+        text.push_back(static_cast<char>(0x80 | (point & 0x3F)));
+    } else if (point < 0x10000) {
+        text.push_back(static_cast<char>(0xE0 | (point >> 12)));
+        text.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
+        text.push_back(static_cast<char>(0x80 | (point & 0x3F)));
+    } else {
+        text.push_back(static_cast<char>(0xF0 | (point >> 18)));
+        text.push_back(static_cast<char>(0x80 | ((point >> 12) & 0x3F)));
+        text.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
+        text.push_back(static_cast<char>(0x80 | (point & 0x3F)));
+    }
+}
+
+bool isHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit < 0xDC00; }
+bool isLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit < 0xE000; }
+
+} // namespace
+
+std::optional<Value> BinaryPlistReader::read(std::span<const uint8_t> bytes, size_t depthLimit, size_t nodeLimit, std::string* failureReason)
+{
+    BinaryPlistReader reader(bytes, depthLimit, nodeLimit);
+    try {
+        reader.readTrailer();
+        return reader.object(reader.m_root, 0).value;
+    } catch (const Unreadable& error) {
+        if (failureReason)
+            *failureReason = error.reason;
+        return std::nullopt;
+    }
+}
+
+BinaryPlistReader::BinaryPlistReader(std::span<const uint8_t> bytes, size_t depthLimit, size_t nodeLimit)
+    : m_bytes(bytes)
+    , m_depthLimit(depthLimit)
+    , m_nodeLimit(nodeLimit)
+{
+}
+
+void BinaryPlistReader::readTrailer()
+{
+    if (m_bytes.size() < headerSize + trailerSize)
+        throw Unreadable { "binary property list is truncated" };
+    const uint64_t trailer = m_bytes.size() - trailerSize;
+    m_offsetSize = m_bytes[trailer + 6];
+    m_referenceSize = m_bytes[trailer + 7];
+    m_objectCount = bigEndian(trailer + 8, 8);
+    m_root = bigEndian(trailer + 16, 8);
+    m_tableOffset = bigEndian(trailer + 24, 8);
+    if (m_offsetSize < 1 || m_offsetSize > 8 || m_referenceSize < 1 || m_referenceSize > 8)
+        throw Unreadable { "binary property list has an invalid trailer" };
+    if (m_objectCount == 0 || m_root >= m_objectCount)
+        throw Unreadable { "binary property list has an invalid root object" };
+    if (m_tableOffset < headerSize || m_tableOffset > trailer || m_objectCount > (trailer - m_tableOffset) / m_offsetSize)
+        throw Unreadable { "binary property list has an invalid offset table" };
+    m_slots.resize(m_objectCount);
+}
+
+uint64_t BinaryPlistReader::bigEndian(uint64_t offset, size_t size) const
+{
+    uint64_t value = 0;
+    for (size_t index = 0; index < size; ++index)
+        value = (value << 8) | m_bytes[offset + index];
+    return value;
+}
+
+// The object at `index`, met at nesting `level` (the root is at 0).
+const BinaryPlistReader::Slot& BinaryPlistReader::object(uint64_t index, size_t level)
+{
+    if (index >= m_objectCount)
+        throw Unreadable { "binary property list refers to a missing object" };
+    Slot& slot = m_slots[index];
+    switch (slot.state) {
+    case Slot::State::reading:
+        throw Unreadable { "binary property list contains a cycle" };
+    case Slot::State::read:
+        // A shared object is read where it is first met; elsewhere it may reach deeper.
+        if (level + slot.height > m_depthLimit)
+            throw Unreadable { "property list is nested too deeply" };
+        return slot;
+    case Slot::State::unread:
+        break;
+    }
+    uint64_t offset = bigEndian(m_tableOffset + index * m_offsetSize, m_offsetSize);
+    if (offset < headerSize || offset >= m_tableOffset)
+        throw Unreadable { "binary property list has an object outside the file" };
+    slot.state = Slot::State::reading;
+    readObject(slot, offset, level);
+    slot.state = Slot::State::read;
+    return slot;
+}
+
+// The start and element count of the object at `offset`, whose elements take `unitSize` bytes each.
+BinaryPlistReader::Extent BinaryPlistReader::extent(uint64_t offset, uint64_t unitSize) const
+{
+    Extent extent { offset + 1, static_cast<uint64_t>(m_bytes[offset] & 0xF) };
+    if (extent.count == 0xF) {
+        if (offset + 2 > m_tableOffset || (m_bytes[offset + 1] >> 4) != 0x1)
+            throw Unreadable { "binary property list has an invalid length" };
+        size_t size = size_t(1) << (m_bytes[offset + 1] & 0xF);
+        if (size > 8 || offset + 2 + size > m_tableOffset)
+            throw Unreadable { "binary property list has an invalid length" };
+        extent = { offset + 2 + size, bigEndian(offset + 2, size) };
+    }
+    if (extent.count > (m_tableOffset - extent.start) / unitSize)
+        throw Unreadable { "binary property list has an object outside the file" };
+    return extent;
+}
+
+void BinaryPlistReader::readObject(Slot& slot, uint64_t offset, size_t level)
+{
+    slot.value = readScalar(offset);
+    if (slot.value.isNone())
+        readContainer(slot, static_cast<uint8_t>(m_bytes[offset] >> 4), offset, level);
+}
+
+Value BinaryPlistReader::readScalar(uint64_t offset)
+{
+    const uint8_t marker = m_bytes[offset];
+    const uint8_t type = marker >> 4;
+    const uint8_t info = marker & 0xF;
+    auto fixed = [&](size_t size) {
+        if (size > m_tableOffset - offset - 1)
+            throw Unreadable { "binary property list is truncated" };
+        return bigEndian(offset + 1, size);
+    };
+    switch (type) {
+    case 0x0:
+        if (info == 0x8 || info == 0x9)
+            return Value(info == 0x9);
+        break;
+    case 0x1: {
+        if (info > 4)
+            break;
+        size_t size = size_t(1) << info;
+        if (size < 16)
+            return Value(static_cast<int64_t>(fixed(size)));
+        // 16-byte integers hold unsigned values beyond the signed range in their low 8 bytes.
+        fixed(16);
+        uint64_t bits = bigEndian(offset + 9, 8);
+        return bits > static_cast<uint64_t>(INT64_MAX) ? Value(bits) : Value(static_cast<int64_t>(bits));
+    }
+    case 0x2:
+        if (info == 2)
+            return Value(static_cast<double>(std::bit_cast<float>(static_cast<uint32_t>(fixed(4)))));
+        if (info == 3)
+            return Value(std::bit_cast<double>(fixed(8)));
+        break;
+    case 0x3:
+        if (info == 3)
+            return Value::date(std::bit_cast<double>(fixed(8)));
+        break;
+    case 0x4: {
+        Extent data = extent(offset, 1);
+        const uint8_t* begin = m_bytes.data() + data.start;
+        return Value(Value::Data(begin, begin + data.count));
+    }
+    case 0x5: {
+        Extent text = extent(offset, 1);
+        return Value(std::string(reinterpret_cast<const char*>(m_bytes.data() + text.start), text.count));
+    }
+    case 0x6: {
+        Extent text = extent(offset, 2);
+        std::string utf8;
+        utf8.reserve(text.count);
+        for (uint64_t index = 0; index < text.count; ++index) {
+            char32_t unit = static_cast<char32_t>(bigEndian(text.start + 2 * index, 2));
+            char32_t next = index + 1 < text.count ? static_cast<char32_t>(bigEndian(text.start + 2 * index + 2, 2)) : 0;
+            if (isHighSurrogate(unit) && isLowSurrogate(next)) {
+                appendUTF8(utf8, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
+                ++index;
+            } else {
+                appendUTF8(utf8, isHighSurrogate(unit) || isLowSurrogate(unit) ? 0xFFFD : unit);
+            }
+        }
+        return Value(std::move(utf8));
+    }
+    case 0x8:
+        if (info < 8)
+            return Value::uid(fixed(size_t(info) + 1));
+        break;
+    case 0xA:
+    case 0xC:
+    case 0xD:
+        return Value();
+    default:
+        break;
+    }
+    throw Unreadable { "property list has a value of an unknown type" };
+}
+
+void BinaryPlistReader::readContainer(Slot& slot, uint8_t type, uint64_t offset, size_t level)
+{
+    const uint64_t perEntry = type == 0xD ? 2 : 1;
+    Extent entries = extent(offset, m_referenceSize * perEntry);
+    if (entries.count && level >= m_depthLimit)
+        throw Unreadable { "property list is nested too deeply" };
+    auto element = [&](uint64_t position) -> const Slot& {
+        const Slot& child = object(bigEndian(entries.start + position * m_referenceSize, m_referenceSize), level + 1);
+        slot.nodes = std::min<uint64_t>(slot.nodes + child.nodes, m_nodeLimit + 1);
+        if (slot.nodes > m_nodeLimit)
+            throw Unreadable { "property list holds too many values" };
+        slot.height = std::max(slot.height, child.height + 1);
+        return child;
+    };
+    if (type != 0xD) {
+        Value::Array array;
+        array.reserve(entries.count);
+        for (uint64_t index = 0; index < entries.count; ++index)
+            array.push_back(element(index).value);
+        slot.value = Value(std::move(array));
+        return;
+    }
+    Value::Dictionary dictionary;
+    for (uint64_t index = 0; index < entries.count; ++index) {
+        const std::string* key = element(index).value.stringValue();
+        if (!key || key->find('\0') != std::string::npos)
+            throw Unreadable { "binary property list has a dictionary key that is not a valid string" };
+        // Keys come sorted from our writer: the hint makes each insertion constant time.
+        dictionary.insert_or_assign(dictionary.end(), *key, element(entries.count + index).value);
+    }
+    slot.value = Value(std::move(dictionary));
+}
+
+} // namespace platform

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/foundation/Value.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Reads a binary property list ("bplist00") straight into a Value, in one pass. The bytes are
+// outside input: the trailer and offset table, every reference and every object's extent are
+// checked as they are read; cycles, nesting deeper than depthLimit, trees of more than nodeLimit
+// values once shared objects are counted at every place they appear, and dictionary keys that are
+// not strings or hold a NUL are refused. An object referred to from several places is read once and
+// shared (Values are immutable), so the work is bounded by the size of the file, not by the size of
+// the tree it describes. Sets read as arrays, UTF-16 text is turned into UTF-8 (an unpaired
+// surrogate becomes U+FFFD), duplicate keys keep the last value. Used by PropertyList; one reader
+// serves one call, so the entry point is thread-safe.
+class BinaryPlistReader {
+public:
+    static std::optional<Value> read(std::span<const uint8_t> bytes, size_t depthLimit, size_t nodeLimit, std::string* failureReason = nullptr);
+
+private:
+    struct Extent {
+        uint64_t start;
+        uint64_t count;
+    };
+    struct Slot {
+        enum class State : uint8_t { unread, reading, read };
+        Value value;
+        // Values in the tree below and including this object, capped at the node limit plus one.
+        uint64_t nodes = 1;
+        // Levels of containers with elements below and including this object.
+        uint32_t height = 0;
+        State state = State::unread;
+    };
+
+    BinaryPlistReader(std::span<const uint8_t> bytes, size_t depthLimit, size_t nodeLimit);
+    void readTrailer();
+    const Slot& object(uint64_t index, size_t level);
+    void readObject(Slot&, uint64_t offset, size_t level);
+    // A scalar, or none for a container.
+    Value readScalar(uint64_t offset);
+    void readContainer(Slot&, uint8_t type, uint64_t offset, size_t level);
+    Extent extent(uint64_t offset, uint64_t unitSize) const;
+    uint64_t bigEndian(uint64_t offset, size_t size) const;
+
+    const std::span<const uint8_t> m_bytes;
+    const size_t m_depthLimit;
+    const size_t m_nodeLimit;
+    size_t m_offsetSize = 0;
+    size_t m_referenceSize = 0;
+    uint64_t m_objectCount = 0;
+    uint64_t m_root = 0;
+    // Objects lie between the header and the offset table.
+    uint64_t m_tableOffset = 0;
+    std::vector<Slot> m_slots;
+};
+
+} // namespace platform
