@@ -62,9 +62,10 @@ private:
 
 class UserDefaultsTest : public testing::Test {
 protected:
-    fs::path groupPlist() const
+    fs::path groupPlist() const { return groupPlistIn(m_home.path()); }
+    static fs::path groupPlistIn(const fs::path& home)
     {
-        return m_home.path() / "Library" / "Group Containers" / group / "Library" / "Preferences" / (std::string(group) + ".plist");
+        return home / "Library" / "Group Containers" / group / "Library" / "Preferences" / (std::string(group) + ".plist");
     }
     static void writeFile(const fs::path& path, const std::string& bytes)
     {
@@ -241,8 +242,11 @@ TEST_F(UserDefaultsTest, ACorruptFileReadsAsEmptyAndIsKeptBeforeTheNextWrite)
     const char* cases[] = { "not a plist at all", "bplist00\x01\x02", "<?xml version=\"1.0\"?><plist><array><string>x</string></array></plist>" };
     for (const char* bytes : cases) {
         SCOPED_TRACE(bytes);
-        fs::remove(fs::path(groupPlist().string() + ".corrupt"));
-        writeFile(groupPlist(), bytes);
+        // A home of its own per case, so no watcher of an earlier case sees this file being written.
+        TemporaryDirectory home;
+        ScopedEnvironmentVariable homeVariable("HOME", home.path().string());
+        const fs::path plist = groupPlistIn(home.path());
+        writeFile(plist, bytes);
         LogCapture capture;
         auto defaults = UserDefaults::createWithAppGroup(group);
         EXPECT_TRUE(defaults->dictionaryRepresentation().empty());
@@ -251,8 +255,8 @@ TEST_F(UserDefaultsTest, ACorruptFileReadsAsEmptyAndIsKeptBeforeTheNextWrite)
 
         defaults->setBool(true, "enabled");
         EXPECT_TRUE(defaults->synchronize());
-        EXPECT_EQ(readFile(groupPlist().string() + ".corrupt"), bytes);
-        EXPECT_EQ(*readPlistFile(groupPlist().string()), Value(Value::Dictionary { { "enabled", true } }));
+        EXPECT_EQ(readFile(plist.string() + ".corrupt"), bytes);
+        EXPECT_EQ(*readPlistFile(plist.string()), Value(Value::Dictionary { { "enabled", true } }));
         EXPECT_TRUE(defaults->boolForKey("enabled"));
     }
 }
