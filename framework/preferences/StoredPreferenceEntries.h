@@ -24,12 +24,12 @@ public:
 
     const List& entries() const { return m_entries; }
     // The first entry whose deviceIdentifier equals the identifier; nullptr when there is none.
-    const PreferenceEntry* firstEntryWithIdentifier(std::string_view deviceIdentifier) const;
+    const std::shared_ptr<const PreferenceEntry>* firstEntryWithIdentifier(std::string_view deviceIdentifier) const;
 
 private:
     List m_entries;
-    // Views of the entries' own identifiers, which never change.
-    std::unordered_map<std::string_view, const PreferenceEntry*> m_firstEntryByIdentifier;
+    // Positions in m_entries by views of the entries' own identifiers, which never change.
+    std::unordered_map<std::string_view, size_t> m_firstEntryByIdentifier;
 };
 
 }

@@ -20,8 +20,8 @@ TEST(StoredPreferenceEntries, FindsTheFirstEntryOfAnIdentifier)
     ASSERT_EQ(entries.entries().size(), 3u);
     EXPECT_EQ(entries.entries()[1]->deviceName(), "B");
     ASSERT_NE(entries.firstEntryWithIdentifier("a"), nullptr);
-    EXPECT_EQ(entries.firstEntryWithIdentifier("a")->deviceName(), "First A");
-    EXPECT_EQ(entries.firstEntryWithIdentifier("b"), entries.entries()[1].get());
+    EXPECT_EQ((*entries.firstEntryWithIdentifier("a"))->deviceName(), "First A");
+    EXPECT_EQ(entries.firstEntryWithIdentifier("b"), &entries.entries()[1]);
     EXPECT_EQ(entries.firstEntryWithIdentifier("c"), nullptr);
 }
 

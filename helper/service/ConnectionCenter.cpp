@@ -201,8 +201,8 @@ DeviceList ConnectionCenter::devicesToShow() const
 bool ConnectionCenter::isDeviceVisible(const Device& device) const
 {
     const auto entries = m_preferencesCenter->storedPreferenceEntries();
-    const PreferenceEntry* entry = entries->firstEntryWithIdentifier(device.originalIdentifier());
-    return !entry || entry->isVisible();
+    const auto* entry = entries->firstEntryWithIdentifier(device.originalIdentifier());
+    return !entry || (*entry)->isVisible();
 }
 
 DeviceList ConnectionCenter::visibleDevices(const DeviceList& devices) const
@@ -279,7 +279,7 @@ void ConnectionCenter::updateDevicePreferenceEntries(const DeviceList& devices)
         return a->deviceName() < b->deviceName();
     });
     const auto& old = stored->entries();
-    if (std::equal(merged.begin(), merged.end(), old.begin(), old.end(), [](const auto& a, const auto& b) { return a->isEqual(b.get()); }))
+    if (std::equal(merged.begin(), merged.end(), old.begin(), old.end(), [](const auto& a, const auto& b) { return a == b || a->isEqual(b.get()); }))
         return;
     Log::helperLog().debug("updating device preference entries");
     PreferenceEntryList written;
@@ -292,11 +292,16 @@ void ConnectionCenter::updateDevicePreferenceEntries(const DeviceList& devices)
 std::shared_ptr<const PreferenceEntry> ConnectionCenter::makePreferenceEntry(const Device& device, const StoredPreferenceEntries& stored)
 {
     auto identifier = device.originalIdentifier();
-    const PreferenceEntry* entry = stored.firstEntryWithIdentifier(identifier);
+    auto name = device.originalDeviceName();
+    const auto sortOrder = device.sortOrder();
+    const std::shared_ptr<const PreferenceEntry>* entry = stored.firstEntryWithIdentifier(identifier);
     if (!entry)
-        return std::make_shared<const PreferenceEntry>(std::move(identifier), device.originalDeviceName(), true, true, PreferenceEntry::defaultNotificationPercentage, device.sortOrder());
-    return std::make_shared<const PreferenceEntry>(std::move(identifier), device.originalDeviceName(), entry->notificationsEnabled(), entry->isVisible(),
-        entry->notificationPercentage(), device.sortOrder());
+        return std::make_shared<const PreferenceEntry>(std::move(identifier), std::move(name), true, true, PreferenceEntry::defaultNotificationPercentage, sortOrder);
+    // Entries never change, so the stored one stands for a new one with all six fields equal.
+    if ((*entry)->deviceName() == name && (*entry)->sortOrder() == sortOrder)
+        return *entry;
+    return std::make_shared<const PreferenceEntry>(std::move(identifier), std::move(name), (*entry)->notificationsEnabled(), (*entry)->isVisible(),
+        (*entry)->notificationPercentage(), sortOrder);
 }
 
 uint16_t ConnectionCenter::notificationThreshold(double notificationPercentage)
@@ -309,13 +314,13 @@ uint16_t ConnectionCenter::notificationThreshold(double notificationPercentage)
 void ConnectionCenter::evaluateLowBatteryNotification(const Device& device)
 {
     const auto entries = m_preferencesCenter->storedPreferenceEntries();
-    const PreferenceEntry* entry = entries->firstEntryWithIdentifier(device.originalIdentifier());
-    if (!entry || !entry->notificationsEnabled())
+    const auto* entry = entries->firstEntryWithIdentifier(device.originalIdentifier());
+    if (!entry || !(*entry)->notificationsEnabled())
         return;
     const uint16_t level = device.batteryPercentLevel();
     if (level == 0 || device.isCharging())
         return;
-    const uint16_t threshold = notificationThreshold(entry->notificationPercentage());
+    const uint16_t threshold = notificationThreshold((*entry)->notificationPercentage());
     if (level > threshold)
         return;
     const auto identifier = device.identifier();
