@@ -124,7 +124,7 @@ std::optional<platform::Value> PreferencesCenter::valueForKey(const std::string&
         return platform::Value(showInMenuBar());
     if (key == "devicePreferenceEntries") {
         platform::Value::Array entries;
-        for (const auto& entry : devicePreferenceEntries())
+        for (const auto& entry : storedPreferenceEntries()->entries())
             entries.emplace_back(entry->dictionaryRepresentation());
         return platform::Value(std::move(entries));
     }
