@@ -153,8 +153,8 @@ void BM_MinimalProgramResidentMemory(benchmark::State& state)
     measureResidentMemory(state, "echo ready; exec sleep 30", "ready");
 }
 
-BENCHMARK(BM_Refresh)->Args({ 10, 1 })->Args({ 10, 20 })->Args({ 100, 1 })->Args({ 100, 20 })->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ListAndSnapshots)->Args({ 10, 1 })->Args({ 10, 20 })->Args({ 100, 1 })->Args({ 100, 20 })->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Refresh)->Args({ 10, 0 })->Args({ 100, 0 })->Args({ 10, 1 })->Args({ 10, 20 })->Args({ 100, 1 })->Args({ 100, 20 })->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListAndSnapshots)->Args({ 10, 0 })->Args({ 100, 0 })->Args({ 10, 1 })->Args({ 10, 20 })->Args({ 100, 1 })->Args({ 100, 20 })->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HelperResidentMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MinimalProgramResidentMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 

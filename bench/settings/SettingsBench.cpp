@@ -1,5 +1,5 @@
-// Reading the preference entries of the shared suite (50 entries) when the file did not change and
-// when it did, against decoding the same array from memory and parsing the file directly; and the
+// Reading the preference entries of the shared suite (50 entries) when the file did not change (as
+// editable copies and in the shared read-only form) and when it did, against decoding the same array from memory and parsing the file directly; and the
 // delay from a write in another process to this process's delegate call, against the same write
 // made in this process.
 
@@ -61,6 +61,15 @@ void BM_EntriesFileUnchanged(benchmark::State& state)
     auto center = makeCenter();
     for (auto _ : state)
         benchmark::DoNotOptimize(center->devicePreferenceEntries());
+}
+
+// The shared read-only form that readers which change nothing use.
+void BM_StoredEntriesFileUnchanged(benchmark::State& state)
+{
+    TemporaryHome home;
+    auto center = makeCenter();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(center->storedPreferenceEntries());
 }
 
 void BM_EntriesDecodedFromMemory(benchmark::State& state)
@@ -182,6 +191,7 @@ void BM_WriteToDelegateThisProcess(benchmark::State& state)
 }
 
 BENCHMARK(BM_EntriesFileUnchanged);
+BENCHMARK(BM_StoredEntriesFileUnchanged);
 BENCHMARK(BM_EntriesDecodedFromMemory);
 BENCHMARK(BM_EntriesFileChanged);
 BENCHMARK(BM_EntriesParsedFromFile);
@@ -191,6 +201,7 @@ BENCHMARK(BM_WriteToDelegateThisProcess)->UseManualTime()->Iterations(200)->Unit
 int main(int argc, char** argv)
 {
     return ampora::bench::runComparingWithBaselines(argc, argv,
-        { { "BM_EntriesFileUnchanged", "BM_EntriesDecodedFromMemory" }, { "BM_EntriesFileChanged", "BM_EntriesParsedFromFile" },
+        { { "BM_EntriesFileUnchanged", "BM_EntriesDecodedFromMemory" }, { "BM_StoredEntriesFileUnchanged", "BM_EntriesDecodedFromMemory" },
+            { "BM_EntriesFileChanged", "BM_EntriesParsedFromFile" },
             { "BM_WriteToDelegateOtherProcess", "BM_WriteToDelegateThisProcess" } });
 }

@@ -71,7 +71,31 @@ void PreferencesCenter::setShowInMenuBar(bool show)
 
 PreferenceEntryList PreferencesCenter::devicePreferenceEntries() const
 {
-    return SuiteDefaults::preferenceEntries(*m_defaults);
+    PreferenceEntryList entries;
+    const auto stored = storedPreferenceEntries();
+    entries.reserve(stored->entries().size());
+    for (const auto& entry : stored->entries())
+        entries.push_back(std::make_shared<PreferenceEntry>(*entry));
+    return entries;
+}
+
+std::shared_ptr<const StoredPreferenceEntries> PreferencesCenter::storedPreferenceEntries() const
+{
+    auto stored = m_defaults->objectForKey(SuiteDefaults::preferenceEntriesKey);
+    DecodedEntries remembered;
+    {
+        std::lock_guard lock(m_decodedEntriesLock);
+        remembered = m_decodedEntries;
+    }
+    // Equality is immediate for the very value decoded before. A value parsed again from the file
+    // (after a change of another key) is compared by contents; it is remembered in place of the
+    // old one so that the next read is immediate again.
+    auto entries = remembered.entries && remembered.source == stored
+        ? remembered.entries
+        : std::make_shared<const StoredPreferenceEntries>(stored ? &*stored : nullptr);
+    std::lock_guard lock(m_decodedEntriesLock);
+    m_decodedEntries = { std::move(stored), entries };
+    return entries;
 }
 
 void PreferencesCenter::setDevicePreferenceEntries(const PreferenceEntryList& entries)
@@ -100,7 +124,7 @@ std::optional<platform::Value> PreferencesCenter::valueForKey(const std::string&
         return platform::Value(showInMenuBar());
     if (key == "devicePreferenceEntries") {
         platform::Value::Array entries;
-        for (const auto& entry : devicePreferenceEntries())
+        for (const auto& entry : storedPreferenceEntries()->entries())
             entries.emplace_back(entry->dictionaryRepresentation());
         return platform::Value(std::move(entries));
     }

@@ -2,6 +2,7 @@
 
 #include "framework/preferences/PreferenceEntry.h"
 #include "framework/preferences/PreferencesCenterDelegate.h"
+#include "framework/preferences/StoredPreferenceEntries.h"
 #include "platform/foundation/Object.h"
 #include "platform/foundation/ObservationToken.h"
 #include "platform/foundation/UserDefaults.h"
@@ -25,8 +26,14 @@ namespace ampora {
 // "devicePreferenceEntries", "showInTouchBar", "showInMenuBar"). When any of the suite's four
 // keys changes, by this process or another, the centre sends the will/did-change pair of all four
 // properties in that order and then calls the delegate once, on the thread that reported the
-// change. It takes no lock of its own except the one that guards the delegate pointer, and makes
-// no thread hop. The delegate is held weakly. Keep the centre for the life of the process.
+// change. It makes no thread hop; its only locks guard the delegate pointer and the decoded
+// entries (below), and neither is held while calling out. The delegate is held weakly. Keep the
+// centre for the life of the process.
+//
+// Reading the entries: each read takes the suite's stored value as it is now; decoding it is
+// remembered against that value, so a read of an unchanged suite costs the suite's own change
+// check and no decoding. storedPreferenceEntries() hands out the shared read-only result;
+// devicePreferenceEntries() copies it into new entries that the caller may change.
 class PreferencesCenter : public platform::Object {
 public:
     // The path is kept but nothing reads it.
@@ -46,6 +53,8 @@ public:
     bool showInMenuBar() const;
     void setShowInMenuBar(bool);
     PreferenceEntryList devicePreferenceEntries() const;
+    // The same read, for readers that change no entry: shared and never changed.
+    std::shared_ptr<const StoredPreferenceEntries> storedPreferenceEntries() const;
     void setDevicePreferenceEntries(const PreferenceEntryList&);
 
     // Announces a change of all four properties and tells the delegate. The notification, if any,
@@ -64,6 +73,12 @@ private:
     const std::shared_ptr<platform::UserDefaults> m_defaults;
     const std::optional<std::string> m_suiteDefaultsPlistURL;
     std::vector<platform::ObservationToken> m_observations;
+    struct DecodedEntries {
+        std::optional<platform::Value> source;
+        std::shared_ptr<const StoredPreferenceEntries> entries;
+    };
+    mutable std::mutex m_decodedEntriesLock;
+    mutable DecodedEntries m_decodedEntries;
 };
 
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -151,6 +152,35 @@ TEST_F(PreferencesCenterTest, ReadsGoToTheSuiteEveryTime)
     EXPECT_EQ(center->valueForKey("showInTouchBar"), Value(true));
     EXPECT_EQ(center->valueForKey("devicePreferenceEntries"), Value(Value::Array {}));
     EXPECT_EQ(center->valueForKey("unknown"), std::nullopt);
+}
+
+TEST_F(PreferencesCenterTest, EntriesAreDecodedAgainOnlyWhenTheStoredListChanged)
+{
+    auto center = makeCenter(true);
+    center->setDevicePreferenceEntries({ std::make_shared<PreferenceEntry>("a", "A", true, true, 20.0, 1) });
+    auto first = center->storedPreferenceEntries();
+    EXPECT_EQ(center->storedPreferenceEntries(), first);
+
+    // Another key's write makes the file parsed again; the equal list keeps its decoding.
+    SuiteDefaults::suiteDefaults()->setBool(true, "unrelated");
+    EXPECT_EQ(center->storedPreferenceEntries(), first);
+
+    // Copies handed out for editing leave the shared entries alone.
+    auto editable = center->devicePreferenceEntries();
+    editable[0]->setIsVisible(false);
+    EXPECT_TRUE(center->storedPreferenceEntries()->entries()[0]->isVisible());
+    EXPECT_TRUE(center->devicePreferenceEntries()[0]->isVisible());
+
+    // A file replaced behind the suite's back is read as it is now.
+    ASSERT_TRUE(platform::writePlistFile(SuiteDefaults::suiteDefaultsPlistURL(),
+        Value(Value::Dictionary { { "preferenceEntries", Value(Value::Array { Value(editable[0]->dictionaryRepresentation()) }) } }),
+        platform::PlistFormat::xml));
+    auto replaced = center->storedPreferenceEntries();
+    EXPECT_NE(replaced, first);
+    ASSERT_EQ(replaced->entries().size(), 1u);
+    EXPECT_FALSE(replaced->entries()[0]->isVisible());
+    std::filesystem::remove(SuiteDefaults::suiteDefaultsPlistURL());
+    EXPECT_TRUE(center->storedPreferenceEntries()->entries().empty());
 }
 
 TEST_F(PreferencesCenterTest, WithoutADelegateThePairsAreStillSent)

@@ -42,6 +42,11 @@ std::string suiteDefaultsPlistURL()
 PreferenceEntryList preferenceEntries(const platform::UserDefaults& defaults)
 {
     auto stored = defaults.objectForKey(preferenceEntriesKey);
+    return decodePreferenceEntries(stored ? &*stored : nullptr);
+}
+
+PreferenceEntryList decodePreferenceEntries(const platform::Value* stored)
+{
     const platform::Value::Array* array = stored ? stored->arrayValue() : nullptr;
     if (!array)
         return {};

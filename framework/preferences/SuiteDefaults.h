@@ -45,6 +45,8 @@ std::string suiteDefaultsPlistURL();
 // The stored entries in array order; an entry dictionary that does not decode is dropped, and a
 // value that is not an array of dictionaries reads as an empty list.
 PreferenceEntryList preferenceEntries(const platform::UserDefaults&);
+// The same rule applied to a stored value (nullptr: the key is absent).
+PreferenceEntryList decodePreferenceEntries(const platform::Value* stored);
 // Stores every entry's dictionary, in list order, in one write.
 void setPreferenceEntries(platform::UserDefaults&, const PreferenceEntryList&);
 

@@ -200,10 +200,9 @@ DeviceList ConnectionCenter::devicesToShow() const
 
 bool ConnectionCenter::isDeviceVisible(const Device& device) const
 {
-    const auto entries = m_preferencesCenter->devicePreferenceEntries();
-    const auto identifier = device.originalIdentifier();
-    auto entry = std::find_if(entries.begin(), entries.end(), [&](const auto& entry) { return entry->deviceIdentifier() == identifier; });
-    return entry == entries.end() || (*entry)->isVisible();
+    const auto entries = m_preferencesCenter->storedPreferenceEntries();
+    const auto* entry = entries->firstEntryWithIdentifier(device.originalIdentifier());
+    return !entry || (*entry)->isVisible();
 }
 
 DeviceList ConnectionCenter::visibleDevices(const DeviceList& devices) const
@@ -253,20 +252,23 @@ bool ConnectionCenter::isUnchangedFromPreviousSnapshot(const DeviceList& devices
 
 void ConnectionCenter::updateDevicePreferenceEntries(const DeviceList& devices)
 {
-    const PreferenceEntryList stored = m_preferencesCenter->devicePreferenceEntries();
-    PreferenceEntryList joined;
+    const auto stored = m_preferencesCenter->storedPreferenceEntries();
+    StoredPreferenceEntries::List joined;
+    joined.reserve(devices.size() + stored->entries().size());
     for (auto& device : devices)
-        joined.push_back(makePreferenceEntry(*device, stored));
-    std::unordered_set<std::string> fresh;
+        joined.push_back(makePreferenceEntry(*device, *stored));
+    // Views of the entries' own identifiers, which outlive both sets.
+    std::unordered_set<std::string_view> fresh;
     for (auto& entry : joined)
         fresh.insert(entry->deviceIdentifier());
-    for (auto& entry : stored) {
+    for (auto& entry : stored->entries()) {
         if (!fresh.contains(entry->deviceIdentifier()))
             joined.push_back(entry);
     }
 
-    PreferenceEntryList merged;
-    std::unordered_set<std::string> seen;
+    StoredPreferenceEntries::List merged;
+    merged.reserve(joined.size());
+    std::unordered_set<std::string_view> seen;
     for (auto& entry : joined) {
         if (seen.insert(entry->deviceIdentifier()).second)
             merged.push_back(entry);
@@ -276,20 +278,30 @@ void ConnectionCenter::updateDevicePreferenceEntries(const DeviceList& devices)
             return a->sortOrder() < b->sortOrder();
         return a->deviceName() < b->deviceName();
     });
-    if (std::equal(merged.begin(), merged.end(), stored.begin(), stored.end(), [](const auto& a, const auto& b) { return a->isEqual(b.get()); }))
+    const auto& old = stored->entries();
+    if (std::equal(merged.begin(), merged.end(), old.begin(), old.end(), [](const auto& a, const auto& b) { return a == b || a->isEqual(b.get()); }))
         return;
     Log::helperLog().debug("updating device preference entries");
-    m_preferencesCenter->setDevicePreferenceEntries(merged);
+    PreferenceEntryList written;
+    written.reserve(merged.size());
+    for (auto& entry : merged)
+        written.push_back(std::make_shared<PreferenceEntry>(*entry));
+    m_preferencesCenter->setDevicePreferenceEntries(written);
 }
 
-std::shared_ptr<PreferenceEntry> ConnectionCenter::makePreferenceEntry(const Device& device, const PreferenceEntryList& stored)
+std::shared_ptr<const PreferenceEntry> ConnectionCenter::makePreferenceEntry(const Device& device, const StoredPreferenceEntries& stored)
 {
-    const auto identifier = device.originalIdentifier();
-    auto entry = std::find_if(stored.begin(), stored.end(), [&](const auto& entry) { return entry->deviceIdentifier() == identifier; });
-    if (entry == stored.end())
-        return std::make_shared<PreferenceEntry>(identifier, device.originalDeviceName(), true, true, PreferenceEntry::defaultNotificationPercentage, device.sortOrder());
-    return std::make_shared<PreferenceEntry>(identifier, device.originalDeviceName(), (*entry)->notificationsEnabled(), (*entry)->isVisible(),
-        (*entry)->notificationPercentage(), device.sortOrder());
+    auto identifier = device.originalIdentifier();
+    auto name = device.originalDeviceName();
+    const auto sortOrder = device.sortOrder();
+    const std::shared_ptr<const PreferenceEntry>* entry = stored.firstEntryWithIdentifier(identifier);
+    if (!entry)
+        return std::make_shared<const PreferenceEntry>(std::move(identifier), std::move(name), true, true, PreferenceEntry::defaultNotificationPercentage, sortOrder);
+    // Entries never change, so the stored one stands for a new one with all six fields equal.
+    if ((*entry)->deviceName() == name && (*entry)->sortOrder() == sortOrder)
+        return *entry;
+    return std::make_shared<const PreferenceEntry>(std::move(identifier), std::move(name), (*entry)->notificationsEnabled(), (*entry)->isVisible(),
+        (*entry)->notificationPercentage(), sortOrder);
 }
 
 uint16_t ConnectionCenter::notificationThreshold(double notificationPercentage)
@@ -301,10 +313,9 @@ uint16_t ConnectionCenter::notificationThreshold(double notificationPercentage)
 
 void ConnectionCenter::evaluateLowBatteryNotification(const Device& device)
 {
-    const auto entries = m_preferencesCenter->devicePreferenceEntries();
-    const auto originalIdentifier = device.originalIdentifier();
-    auto entry = std::find_if(entries.begin(), entries.end(), [&](const auto& entry) { return entry->deviceIdentifier() == originalIdentifier; });
-    if (entry == entries.end() || !(*entry)->notificationsEnabled())
+    const auto entries = m_preferencesCenter->storedPreferenceEntries();
+    const auto* entry = entries->firstEntryWithIdentifier(device.originalIdentifier());
+    if (!entry || !(*entry)->notificationsEnabled())
         return;
     const uint16_t level = device.batteryPercentLevel();
     if (level == 0 || device.isCharging())

@@ -82,7 +82,7 @@ private:
     void startObservingDevices(std::vector<std::shared_ptr<DeviceProvider>>);
     void removeConnection(const std::string& key);
     void updateDevicePreferenceEntries(const DeviceList&);
-    static std::shared_ptr<PreferenceEntry> makePreferenceEntry(const Device&, const PreferenceEntryList& stored);
+    static std::shared_ptr<const PreferenceEntry> makePreferenceEntry(const Device&, const StoredPreferenceEntries& stored);
     bool isUnchangedFromPreviousSnapshot(const DeviceList&) const;
 
     const std::shared_ptr<DeviceObserver> m_deviceObserver;

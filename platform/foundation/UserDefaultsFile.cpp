@@ -311,10 +311,15 @@ bool UserDefaultsFile::keepUnreadableFile() const
 
 void UserDefaultsFile::refreshFromWatcher()
 {
+    // Parsed without the lock so that readers do not wait for it; a file that was replaced
+    // meanwhile (or while it was read) is parsed again under the lock.
+    Loaded loaded = load();
     std::vector<std::string> changed;
     {
         std::lock_guard lock(m_mutex);
-        remember(load());
+        if (!(currentIdentity(m_path) == loaded.identity))
+            loaded = load();
+        remember(std::move(loaded));
         changed = takeChangesLocked();
     }
     notify(changed);
