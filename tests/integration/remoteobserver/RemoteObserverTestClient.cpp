@@ -1,5 +1,6 @@
 #include "framework/xpc/RemoteDeviceObserver.h"
 #include "platform/dispatch/RunLoop.h"
+#include "tests/integration/support/DeviceListPrinter.h"
 #include "platform/foundation/Error.h"
 
 #include <cstdio>
@@ -15,31 +16,7 @@
 //   answer <devices>    (sync only) the answer to one devices() call after start(), or "answer none"
 //   returned            (sync only) once that call has returned; then the client exits
 // Usage: RemoteObserverTestClient async|sync   (async runs until it is killed)
-namespace {
-
-std::mutex s_outputMutex;
-
-void print(const std::string& line)
-{
-    std::lock_guard lock(s_outputMutex);
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
-
-std::string describe(const ampora::ConcreteDeviceList& devices)
-{
-    std::string text;
-    for (auto& device : devices)
-        text += (text.empty() ? "" : ",") + device->identifier() + ":" + std::to_string(device->batteryPercentLevel());
-    return text;
-}
-
-class PrintingDelegate final : public ampora::DeviceObserverRemoteDelegate {
-public:
-    void didUpdateDevices(ampora::ConcreteDeviceList devices) override { print("update " + describe(devices)); }
-};
-
-}
+using namespace ampora::integration;
 
 int main(int argc, char** argv)
 {
@@ -58,8 +35,8 @@ int main(int argc, char** argv)
         platform::RunLoop::main().run();
 
     observer->devices([](std::optional<ampora::ConcreteDeviceList> devices, std::optional<platform::Error>) {
-        print("answer " + (devices ? describe(*devices) : std::string("none")));
+        printLine("answer " + (devices ? describe(*devices) : std::string("none")));
     });
-    print("returned");
+    printLine("returned");
     return 0;
 }
