@@ -7,6 +7,7 @@
 #include "framework/xpc/RemoteInterfaces.h"
 #include "platform/testsupport/ScopedEnvironmentVariable.h"
 #include "platform/testsupport/TemporaryDirectory.h"
+#include "platform/xpc/XPCError.h"
 #include "platform/xpc/XPCListener.h"
 
 #include <gtest/gtest.h>
@@ -72,9 +73,15 @@ public:
     }
     std::shared_ptr<platform::XPCConnection> waitForConnection()
     {
+        auto connections = waitForConnections(1);
+        return connections.empty() ? nullptr : connections.front();
+    }
+    // The connections accepted so far, once there are `count` of them or the deadline passed.
+    std::vector<std::shared_ptr<platform::XPCConnection>> waitForConnections(size_t count)
+    {
         std::unique_lock lock(m_mutex);
-        m_changed.wait_for(lock, deadline, [&] { return !m_connections.empty(); });
-        return m_connections.empty() ? nullptr : m_connections.front();
+        m_changed.wait_for(lock, deadline, [&] { return m_connections.size() >= count; });
+        return m_connections;
     }
     ~Acceptor() override
     {
@@ -147,6 +154,49 @@ TEST_F(ConnectionConfigurationTest, PushesReachTheClientsDelegate)
     ASSERT_TRUE(push);
     ASSERT_EQ(push->size(), 1u);
     EXPECT_TRUE((*push)[0]->isEqual(keyboard.get()));
+}
+
+TEST_F(ConnectionConfigurationTest, OneEncodedPushReachesEveryClientAndADeadOneGetsItsErrorHandler)
+{
+    serve({});
+    connect();
+    auto secondDelegate = std::make_shared<Delegate>();
+    auto second = platform::XPCConnection::create(serviceName);
+    configureClientConnection(*second, secondDelegate);
+    second->resume();
+    auto accepted = acceptor->waitForConnections(2);
+    ASSERT_EQ(accepted.size(), 2u);
+    auto dead = platform::XPCConnection::create("test.nobody");
+    configureServerConnection(*dead, nullptr);
+    dead->resume();
+
+    struct Errors {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::vector<int64_t> codes;
+    };
+    auto errors = std::make_shared<Errors>();
+    auto recordError = [errors](const platform::Error& error) {
+        std::lock_guard lock(errors->mutex);
+        errors->codes.push_back(error.code());
+        errors->changed.notify_all();
+    };
+    auto keyboard = ConcreteDevice::create(*FakeDevice::create({ .identifier = "kb", .deviceName = "Keyboard", .batteryPercentLevel = 80 }));
+    const platform::XPCMessage message = DeviceObserverRemoteDelegateProxy::didUpdateDevicesMessage({ keyboard });
+    for (auto& connection : { accepted[0], accepted[1], dead })
+        DeviceObserverRemoteDelegateProxy(connection->remoteObjectProxyWithErrorHandler(recordError)).didUpdateDevices(message);
+
+    for (Delegate* recipient : { delegate.get(), secondDelegate.get() }) {
+        auto push = recipient->waitForPush();
+        ASSERT_TRUE(push);
+        ASSERT_EQ(push->size(), 1u);
+        EXPECT_TRUE((*push)[0]->isEqual(keyboard.get()));
+    }
+    std::unique_lock lock(errors->mutex);
+    ASSERT_TRUE(errors->changed.wait_for(lock, deadline, [&] { return !errors->codes.empty(); }));
+    EXPECT_EQ(errors->codes, std::vector<int64_t> { platform::XPCError::invalid });
+    lock.unlock();
+    second->invalidate();
 }
 
 TEST_F(ConnectionConfigurationTest, DeviceListsAllowOnlyArraysOfSnapshots)

@@ -9,9 +9,19 @@ DeviceObserverRemoteDelegateProxy::DeviceObserverRemoteDelegateProxy(platform::X
 {
 }
 
+platform::XPCMessage DeviceObserverRemoteDelegateProxy::didUpdateDevicesMessage(const ConcreteDeviceList& devices)
+{
+    return platform::XPCMessage(RemoteInterfaces::deviceObserverRemoteDelegate(), "didUpdateDevices:", { RemoteInterfaces::archivedDevices(devices) });
+}
+
 void DeviceObserverRemoteDelegateProxy::didUpdateDevices(ConcreteDeviceList devices)
 {
-    m_proxy.send("didUpdateDevices:", { RemoteInterfaces::archivedDevices(devices) });
+    didUpdateDevices(didUpdateDevicesMessage(devices));
+}
+
+void DeviceObserverRemoteDelegateProxy::didUpdateDevices(const platform::XPCMessage& message)
+{
+    m_proxy.send(message);
 }
 
 }

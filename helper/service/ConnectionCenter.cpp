@@ -234,13 +234,17 @@ void ConnectionCenter::refreshDevices(DeviceObserver& deviceObserver)
         for (auto& [key, connection] : m_activeConnections)
             connections.push_back(connection);
     });
+    if (connections.empty())
+        return;
     ConcreteDeviceList snapshots;
     for (auto& device : visibleDevices(devices))
         snapshots.push_back(ConcreteDevice::create(*device));
+    // Archived and encoded once; every connection gets the same bytes.
+    const platform::XPCMessage message = DeviceObserverRemoteDelegateProxy::didUpdateDevicesMessage(snapshots);
     for (auto& connection : connections) {
         DeviceObserverRemoteDelegateProxy(connection->remoteObjectProxyWithErrorHandler([](const platform::Error& error) {
             Log::helperLog().error("error updating devices for remove delegate: %@", error);
-        })).didUpdateDevices(snapshots);
+        })).didUpdateDevices(message);
     }
 }
 

@@ -246,12 +246,9 @@ Error XPCConnection::stateError(State state) const
 void XPCConnection::send(const std::string& selector, std::vector<ArchiveObject> arguments, XPCRemoteProxy::ReplyHandler reply,
     const XPCRemoteProxy::ErrorHandler& errorHandler, bool synchronous)
 {
-    std::shared_ptr<const XPCInterface> interface = remoteObjectInterface();
-    const XPCInterface::Method* method = interface ? interface->method(selector) : nullptr;
-    if (!method || arguments.size() != method->argumentCount || bool(reply) != method->replyArgumentCount.has_value()) {
-        xpcLog().fault("%@ does not match the remote interface of %@", selector, description());
+    std::shared_ptr<const XPCInterface> interface = remoteInterfaceMatching(selector, arguments.size(), bool(reply));
+    if (!interface)
         return failSend(errorHandler, XPCError::make(XPCError::replyInvalid, selector + " does not match the remote interface"), synchronous);
-    }
     XPCFrame frame;
     frame.selector = selector;
     for (const ArchiveObject& argument : arguments)
@@ -260,29 +257,58 @@ void XPCConnection::send(const std::string& selector, std::vector<ArchiveObject>
         frame.sequence = ++m_lastSequence;
     std::string reason;
     std::optional<std::vector<uint8_t>> bytes = frame.encode(&reason);
-    if (!bytes) {
-        xpcLog().error("cannot send %@ on %@: %@", selector, description(), reason);
-        return failSend(errorHandler, XPCError::make(XPCError::replyInvalid, "The message " + selector + " cannot be sent: " + reason), synchronous);
-    }
+    if (!bytes)
+        return failEncoding(selector, reason, errorHandler, synchronous);
 
     auto slot = synchronous && reply ? std::make_shared<SyncSlot>() : nullptr;
     XPCRemoteProxy::ReplyHandler synchronousReply = slot ? std::move(reply) : nullptr;
-    {
-        std::unique_lock lock(m_mutex);
-        if (m_state == State::interrupted || m_state == State::invalidated) {
-            Error error = stateError(m_state);
-            lock.unlock();
-            return failSend(errorHandler, error, synchronous);
-        }
-        if (frame.sequence)
-            m_pending.emplace(frame.sequence, Pending { selector, interface, std::move(reply), errorHandler, slot });
-        if (m_state == State::suspended)
-            m_unsent.push_back(std::move(*bytes));
-        else
-            transmitLocked(*bytes);
-    }
+    std::optional<std::pair<uint64_t, Pending>> pending;
+    if (frame.sequence)
+        pending.emplace(frame.sequence, Pending { selector, interface, std::move(reply), errorHandler, slot });
+    if (std::optional<Error> error = queue(*bytes, std::move(pending)))
+        return failSend(errorHandler, *error, synchronous);
     if (slot)
         waitForReply(*slot, frame.sequence, synchronousReply, errorHandler);
+}
+
+void XPCConnection::send(const XPCMessage& message, const XPCRemoteProxy::ErrorHandler& errorHandler, bool synchronous)
+{
+    if (!remoteInterfaceMatching(message.selector(), message.argumentCount(), false))
+        return failSend(errorHandler, XPCError::make(XPCError::replyInvalid, message.selector() + " does not match the remote interface"), synchronous);
+    if (!message.frame())
+        return failEncoding(message.selector(), message.failureReason(), errorHandler, synchronous);
+    if (std::optional<Error> error = queue(*message.frame(), std::nullopt))
+        failSend(errorHandler, *error, synchronous);
+}
+
+std::shared_ptr<const XPCInterface> XPCConnection::remoteInterfaceMatching(const std::string& selector, size_t argumentCount, bool withReply) const
+{
+    std::shared_ptr<const XPCInterface> interface = remoteObjectInterface();
+    const XPCInterface::Method* method = interface ? interface->method(selector) : nullptr;
+    if (method && argumentCount == method->argumentCount && withReply == method->replyArgumentCount.has_value())
+        return interface;
+    xpcLog().fault("%@ does not match the remote interface of %@", selector, description());
+    return nullptr;
+}
+
+void XPCConnection::failEncoding(const std::string& selector, const std::string& reason, const XPCRemoteProxy::ErrorHandler& errorHandler, bool synchronous)
+{
+    xpcLog().error("cannot send %@ on %@: %@", selector, description(), reason);
+    failSend(errorHandler, XPCError::make(XPCError::replyInvalid, "The message " + selector + " cannot be sent: " + reason), synchronous);
+}
+
+std::optional<Error> XPCConnection::queue(std::span<const uint8_t> frame, std::optional<std::pair<uint64_t, Pending>> pending)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_state == State::interrupted || m_state == State::invalidated)
+        return stateError(m_state);
+    if (pending)
+        m_pending.emplace(std::move(*pending));
+    if (m_state == State::suspended)
+        m_unsent.emplace_back(frame.begin(), frame.end());
+    else
+        transmitLocked(frame);
+    return std::nullopt;
 }
 
 void XPCConnection::waitForReply(SyncSlot& slot, uint64_t sequence, const XPCRemoteProxy::ReplyHandler& reply, const XPCRemoteProxy::ErrorHandler& errorHandler)
@@ -322,7 +348,7 @@ void XPCConnection::failSend(const XPCRemoteProxy::ErrorHandler& errorHandler, c
         m_queue->async([errorHandler, error] { errorHandler(error); });
 }
 
-bool XPCConnection::transmitLocked(const std::vector<uint8_t>& frame)
+bool XPCConnection::transmitLocked(std::span<const uint8_t> frame)
 {
     return m_channel && m_channel->send(frame);
 }

@@ -3,6 +3,7 @@
 #include "platform/xpc/XPCChannel.h"
 #include "platform/xpc/XPCExportedObject.h"
 #include "platform/xpc/XPCInterface.h"
+#include "platform/xpc/XPCMessage.h"
 #include "platform/xpc/XPCPeerCredentials.h"
 #include "platform/xpc/XPCRemoteProxy.h"
 
@@ -15,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -112,9 +114,15 @@ private:
 
     void send(const std::string& selector, std::vector<ArchiveObject> arguments, XPCRemoteProxy::ReplyHandler,
         const XPCRemoteProxy::ErrorHandler&, bool synchronous);
+    void send(const XPCMessage&, const XPCRemoteProxy::ErrorHandler&, bool synchronous);
+    std::shared_ptr<const XPCInterface> remoteInterfaceMatching(const std::string& selector, size_t argumentCount, bool withReply) const;
+    void failEncoding(const std::string& selector, const std::string& reason, const XPCRemoteProxy::ErrorHandler&, bool synchronous);
     void waitForReply(SyncSlot&, uint64_t sequence, const XPCRemoteProxy::ReplyHandler&, const XPCRemoteProxy::ErrorHandler&);
     void failSend(const XPCRemoteProxy::ErrorHandler&, const Error&, bool synchronous);
-    bool transmitLocked(const std::vector<uint8_t>& frame);
+    // Records `pending` and sends the frame, or holds it until resume(); the state's error (and
+    // nothing sent) when interrupted or invalidated.
+    std::optional<Error> queue(std::span<const uint8_t> frame, std::optional<std::pair<uint64_t, Pending>> pending);
+    bool transmitLocked(std::span<const uint8_t> frame);
     void sendReply(uint64_t sequence, const std::string& selector, std::vector<ArchiveObject> arguments);
     void sendNoReply(uint64_t sequence);
     bool connectLocked(std::string* failureReason);

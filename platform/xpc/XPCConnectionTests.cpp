@@ -6,6 +6,7 @@
 #include "platform/xpc/XPCError.h"
 #include "platform/xpc/XPCFrame.h"
 #include "platform/xpc/XPCListener.h"
+#include "platform/xpc/XPCMessage.h"
 #include "platform/xpc/XPCServiceDirectory.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <climits>
 #include <condition_variable>
 #include <cstring>
+#include <stdexcept>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -227,6 +229,36 @@ TEST_F(XPCConnectionTest, PeerGoingAwayInterruptsAndFailsOutstandingReplies)
     EXPECT_EQ(events.count("reply"), 0u);
     connection->invalidate();
     EXPECT_TRUE(events.waitFor("invalidated"));
+}
+
+TEST_F(XPCConnectionTest, OnePreparedMessageServesEveryConnection)
+{
+    LogCapture capture;
+    const XPCMessage note(echoInterface(), "note:", { ArchiveObject(Value("shared")) });
+    auto first = connect();
+    auto second = connect();
+    for (auto& connection : { first, second })
+        connection->remoteObjectProxyWithErrorHandler(recordError()).send(note);
+    ASSERT_TRUE(server->events->waitFor("note", 2));
+
+    // Sends that fail run the error handler as a send of the same arguments would.
+    XPCInterface wider("Wider", { { "note:", "v32@0:8@16@24", 2, std::nullopt } });
+    first->remoteObjectProxyWithErrorHandler(recordError()).send(XPCMessage(wider, "note:", { ArchiveObject(Value(1)), ArchiveObject(Value(2)) }));
+    const XPCMessage oversized(echoInterface(), "note:", { ArchiveObject(Value(Value::Data(XPCFrame::sizeLimit, 0))) });
+    EXPECT_FALSE(oversized.frame());
+    first->remoteObjectProxyWithErrorHandler(recordError()).send(oversized);
+    EXPECT_TRUE(events.waitFor("error 4101", 2));
+    EXPECT_TRUE(capture.contains("passes the limit"));
+    connect("test.nobody")->remoteObjectProxyWithErrorHandler(recordError()).send(note);
+    EXPECT_TRUE(events.waitFor("error 4099"));
+    for (auto& accepted : server->connections)
+        accepted->invalidate();
+    ASSERT_TRUE(events.waitFor("interrupted", 2));
+    first->remoteObjectProxyWithErrorHandler(recordError()).send(note);
+    EXPECT_TRUE(events.waitFor("error 4097"));
+
+    EXPECT_THROW(XPCMessage(echoInterface(), "echo:withReply:", { ArchiveObject(Value(1)) }), std::invalid_argument);
+    EXPECT_THROW(XPCMessage(echoInterface(), "note:", {}), std::invalid_argument);
 }
 
 TEST_F(XPCConnectionTest, ObjectsOfClassesNotAllowedInvalidateThatConnectionOnly)

@@ -16,4 +16,9 @@ void XPCRemoteProxy::send(const std::string& selector, std::vector<ArchiveObject
     m_connection->send(selector, std::move(arguments), std::move(reply), m_errorHandler, m_synchronous);
 }
 
+void XPCRemoteProxy::send(const XPCMessage& message) const
+{
+    m_connection->send(message, m_errorHandler, m_synchronous);
+}
+
 } // namespace platform
