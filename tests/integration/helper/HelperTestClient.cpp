@@ -2,11 +2,9 @@
 #include "framework/xpc/DeviceObserverRemoteDelegate.h"
 #include "framework/xpc/DeviceObserverRemoteProxy.h"
 #include "platform/dispatch/RunLoop.h"
-#include "tests/integration/support/DeviceListPrinter.h"
 #include "platform/xpc/XPCConnection.h"
+#include "tests/integration/support/DeviceListPrinter.h"
 
-#include <cstdio>
-#include <mutex>
 #include <string>
 
 // A client of the helper's device service for the integration tests. It connects, asks for the

@@ -1,10 +1,9 @@
 #include "framework/xpc/RemoteDeviceObserver.h"
 #include "platform/dispatch/RunLoop.h"
-#include "tests/integration/support/DeviceListPrinter.h"
 #include "platform/foundation/Error.h"
+#include "tests/integration/support/DeviceListPrinter.h"
 
 #include <cstdio>
-#include <mutex>
 #include <string>
 #include <unistd.h>
 
