@@ -1,6 +1,8 @@
 #include "platform/bluetooth/BluetoothSystem.h"
 
+#include "platform/bluetooth/BluetoothSystemBlueZ.h"
 #include "platform/bluetooth/BluetoothSystemSimulated.h"
+#include "platform/dbus/DBusConnection.h"
 #include "platform/log/LogHandle.h"
 #include "platform/world/DeviceWorld.h"
 
@@ -17,7 +19,11 @@ std::shared_ptr<BluetoothSystem> defaultSystem()
         log.info("Bluetooth comes from the device world");
         return BluetoothSystemSimulated::create(world->timeline(worldSection));
     }
-    log.debug("Bluetooth has no backend on this system: no devices, no radio");
+    if (auto bus = DBusConnection::systemBus()) {
+        log.debug("Bluetooth comes from BlueZ on the system bus");
+        return BluetoothSystemBlueZ::create(std::move(bus));
+    }
+    log.info("Bluetooth has no system bus to reach BlueZ on: no devices, no radio");
     auto empty = FakeBluetoothSystem::create();
     empty->setCentralState(CentralManagerState::unsupported);
     return empty;
