@@ -12,6 +12,7 @@
 #include "platform/workspace/Workspace.h"
 
 #include <algorithm>
+#include <set>
 
 namespace platform {
 
@@ -23,6 +24,16 @@ constexpr const char* deviceInterface = "org.bluez.Device1";
 constexpr const char* batteryInterface = "org.bluez.Battery1";
 constexpr const char* gattServiceInterface = "org.bluez.GattService1";
 constexpr const char* gattCharacteristicInterface = "org.bluez.GattCharacteristic1";
+
+// The Device1 properties that change what the system answers; others (RSSI, advertising data
+// while discovering) change often and nothing that is shown.
+bool isRelevantDeviceProperty(const std::string& name)
+{
+    static const std::set<std::string, std::less<>> relevant {
+        "Address", "Alias", "Appearance", "Class", "Connected", "Name", "Paired", "ServicesResolved", "UUIDs",
+    };
+    return relevant.contains(name);
+}
 
 const LogHandle& blueZLog()
 {
@@ -158,7 +169,7 @@ void BluetoothSystemBlueZ::replaceObjects(const DBusManagedObjects& objects)
         m_isAvailable = true;
         m_hasReport = true;
     }
-    changed();
+    changed(true);
 }
 
 void BluetoothSystemBlueZ::clearObjects()
@@ -172,7 +183,7 @@ void BluetoothSystemBlueZ::clearObjects()
         m_isAvailable = false;
         m_hasReport = true;
     }
-    changed();
+    changed(true);
 }
 
 void BluetoothSystemBlueZ::addInterfacesLocked(const std::string& path, const std::map<std::string, DBusProperties>& interfaces)
@@ -206,13 +217,17 @@ void BluetoothSystemBlueZ::interfacesAdded(const DBusSignal& signal)
     std::map<std::string, DBusProperties> interfaces;
     for (const auto& [name, properties] : *byInterface)
         interfaces[name] = properties.propertiesValue().value_or(DBusProperties {});
+    bool devicesChanged;
     {
         std::lock_guard lock(m_mutex);
         if (!m_isAvailable)
             return;
-        addInterfacesLocked(*signal.arguments[0].stringValue(), interfaces);
+        const auto& path = *signal.arguments[0].stringValue();
+        addInterfacesLocked(path, interfaces);
+        auto device = m_devices.find(path);
+        devicesChanged = device != m_devices.end() && device->second->isPaired();
     }
-    changed();
+    changed(devicesChanged);
 }
 
 void BluetoothSystemBlueZ::interfacesRemoved(const DBusSignal& signal)
@@ -223,8 +238,11 @@ void BluetoothSystemBlueZ::interfacesRemoved(const DBusSignal& signal)
     auto names = signal.arguments[1].stringsValue();
     if (!names)
         return;
+    bool devicesChanged = false;
     {
         std::lock_guard lock(m_mutex);
+        auto device = m_devices.find(path);
+        devicesChanged = device != m_devices.end() && device->second->isPaired();
         for (const auto& interface : *names) {
             if (interface == adapterInterface)
                 m_adapters.erase(path);
@@ -238,7 +256,7 @@ void BluetoothSystemBlueZ::interfacesRemoved(const DBusSignal& signal)
                 m_characteristics.erase(path);
         }
     }
-    changed();
+    changed(devicesChanged);
 }
 
 void BluetoothSystemBlueZ::propertiesChanged(const DBusSignal& signal)
@@ -250,6 +268,7 @@ void BluetoothSystemBlueZ::propertiesChanged(const DBusSignal& signal)
     auto invalidated = signal.arguments[2].stringsValue();
     if (!changedProperties || !invalidated)
         return;
+    bool devicesChanged = false;
     {
         std::lock_guard lock(m_mutex);
         if (interface == adapterInterface) {
@@ -264,15 +283,20 @@ void BluetoothSystemBlueZ::propertiesChanged(const DBusSignal& signal)
             auto device = m_devices.find(signal.path);
             if (device == m_devices.end())
                 return;
+            const bool wasPaired = device->second->isPaired();
             device->second->changeProperties(interface, *changedProperties, *invalidated);
+            const bool relevant = interface == batteryInterface
+                || std::ranges::any_of(*changedProperties, [](const auto& entry) { return isRelevantDeviceProperty(entry.first); })
+                || std::ranges::any_of(*invalidated, isRelevantDeviceProperty);
+            devicesChanged = relevant && (wasPaired || device->second->isPaired());
         } else {
             return;
         }
     }
-    changed();
+    changed(devicesChanged);
 }
 
-void BluetoothSystemBlueZ::changed()
+void BluetoothSystemBlueZ::changed(bool devicesChanged)
 {
     const auto state = centralState();
     for (const auto& manager : managers())
@@ -291,7 +315,7 @@ void BluetoothSystemBlueZ::changed()
     }
     updateDiscovery();
 
-    if (m_changeScheduled)
+    if (!devicesChanged || m_changeScheduled)
         return;
     m_changeScheduled = true;
     RunLoop::main().perform([weakThis = weak_from_this()] {

@@ -75,7 +75,9 @@ private:
     void interfacesAdded(const DBusSignal& signal);
     void interfacesRemoved(const DBusSignal& signal);
     void propertiesChanged(const DBusSignal& signal);
-    void changed();
+    // After every change: the managers' state, the peripherals' connections, discovery, and (when
+    // the paired devices or their answers changed) the observers, once per burst.
+    void changed(bool devicesChanged);
     void updateDiscovery();
     std::vector<std::shared_ptr<BlueZCentralManager>> managers() const;
     std::optional<std::string> adapterPathLocked() const;

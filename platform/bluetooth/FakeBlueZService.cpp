@@ -131,6 +131,13 @@ void FakeBlueZService::setConnected(const std::string& address, bool connected)
         { { "Connected", DBusValue::boolean(connected) }, { "ServicesResolved", DBusValue::boolean(connected && device.servicesResolved) } });
 }
 
+void FakeBlueZService::setServicesResolved(const std::string& address, bool resolved)
+{
+    auto& device = m_state->devices.at(address);
+    device.servicesResolved = resolved;
+    m_bus->setProperties(devicePath(address), deviceInterface, { { "ServicesResolved", DBusValue::boolean(device.connected && resolved) } });
+}
+
 void FakeBlueZService::setBattery(const std::string& address, std::optional<std::uint8_t> percentage)
 {
     auto& device = m_state->devices.at(address);

@@ -54,6 +54,7 @@ public:
     void addDevice(Device device);
     void removeDevice(const std::string& address);
     void setConnected(const std::string& address, bool connected);
+    void setServicesResolved(const std::string& address, bool resolved);
     // Adds, changes or (with none) removes the device's Battery1.
     void setBattery(const std::string& address, std::optional<std::uint8_t> percentage);
     void setPowered(bool powered);
