@@ -23,9 +23,9 @@ class DispatchQueue;
 // Every member may be called from any thread.
 class BluetoothSystem {
 public:
-    // The process's backend, chosen once: the device world's "bluetooth" section when the run
-    // has a device world with one (BluetoothSystemSimulated), else BlueZ on the system bus
-    // (BluetoothSystemBlueZ) when there is a system bus, else a system without devices or radio
+    // The process's backend, chosen once: in a run with a device world, its "bluetooth" section
+    // (BluetoothSystemSimulated), or nothing when it has none; else BlueZ on the system bus
+    // (BluetoothSystemBlueZ) when there is a system bus; else a system without devices or radio
     // (the central's state is `unsupported`).
     static std::shared_ptr<BluetoothSystem> shared();
 

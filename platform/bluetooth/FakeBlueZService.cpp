@@ -52,12 +52,16 @@ std::string FakeBlueZService::devicePath(const std::string& address)
     return path;
 }
 
-FakeBlueZService::FakeBlueZService(std::shared_ptr<DBusConnection> bus, bool powered)
+FakeBlueZService::FakeBlueZService(std::shared_ptr<DBusConnection> bus, bool powered, std::function<void()> nameOwned)
     : m_bus(std::move(bus))
 {
     m_registrations.push_back(m_bus->addObjectManager("/"));
     exportAdapter(powered);
-    m_registrations.push_back(m_bus->requestName("org.bluez", [owns = m_ownsName](bool owned) { *owns = owned; }));
+    m_registrations.push_back(m_bus->requestName("org.bluez", [owns = m_ownsName, nameOwned = std::move(nameOwned)](bool owned) {
+        *owns = owned;
+        if (owned && nameOwned)
+            nameOwned();
+    }));
 }
 
 FakeBlueZService::~FakeBlueZService() = default;

@@ -3,6 +3,7 @@
 #include "platform/base/Subscription.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -45,7 +46,8 @@ public:
     static constexpr const char* adapterPath = "/org/bluez/hci0";
     static std::string devicePath(const std::string& address);
 
-    explicit FakeBlueZService(std::shared_ptr<DBusConnection> bus, bool powered = true);
+    // `nameOwned` runs once the bus has given it org.bluez.
+    explicit FakeBlueZService(std::shared_ptr<DBusConnection> bus, bool powered = true, std::function<void()> nameOwned = {});
     ~FakeBlueZService();
 
     // Whether the bus has given it org.bluez (soon after creation).

@@ -1,10 +1,12 @@
 #include "platform/testsupport/ChildProcess.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/testsupport/PrivateBusDaemon.h"
 #include "platform/testsupport/ScopedEnvironmentVariable.h"
 #include "platform/testsupport/TemporaryDirectory.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -33,8 +35,8 @@ platform::Value drainingWorld()
     return platform::Value::Dictionary { { "powerSources", steps } };
 }
 
-// Lines of a client until `last` (included) or the deadline.
-std::vector<std::string> linesUntil(platform::ChildProcess& process, const std::string& last, std::chrono::seconds timeout = 30s)
+// Lines of a client until one for which `isLast` holds (included) or the deadline.
+std::vector<std::string> linesUntil(platform::ChildProcess& process, const std::function<bool(const std::string&)>& isLast, std::chrono::seconds timeout = 30s)
 {
     std::vector<std::string> lines;
     auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -43,10 +45,15 @@ std::vector<std::string> linesUntil(platform::ChildProcess& process, const std::
         if (!line)
             break;
         lines.push_back(*line);
-        if (*line == last)
+        if (isLast(*line))
             break;
     }
     return lines;
+}
+
+std::vector<std::string> linesUntil(platform::ChildProcess& process, const std::string& last, std::chrono::seconds timeout = 30s)
+{
+    return linesUntil(process, [&](const std::string& line) { return line == last; }, timeout);
 }
 
 size_t countContaining(const std::vector<std::string>& lines, const std::string& text)
@@ -154,6 +161,49 @@ TEST_F(HelperProcess, ServesClientsInItsBundleAndNotifiesOnceAtTheThreshold)
     EXPECT_EQ(entry.find("isVisible")->boolValue(), true);
     EXPECT_EQ(entry.find("notificationPercentage")->realValue(), 20.0);
     EXPECT_EQ(entry.find("sortOrder")->unsignedValue(), 0u);
+}
+
+// The helper on the real Bluetooth backend: no device world, the system bus a private daemon's,
+// where the tests' own BlueZ (FakeBlueZServer) serves a headset.
+class HelperOverBlueZ : public HelperProcess {
+protected:
+    void SetUp() override
+    {
+        HelperProcess::SetUp();
+        auto ready = m_bluez.readLine();
+        ASSERT_EQ(ready, "ready");
+    }
+
+    platform::PrivateBusDaemon m_daemon;
+    platform::ChildProcess m_bluez { { FAKE_BLUEZ_SERVER, m_daemon.address() } };
+    platform::ScopedEnvironmentVariable m_systemBusVariable { "DBUS_SYSTEM_BUS_ADDRESS", m_daemon.address() };
+    platform::ScopedEnvironmentVariable m_noWorldVariable { "DEVICE_WORLD_FILE", std::nullopt };
+};
+
+TEST_F(HelperOverBlueZ, ShowsTheHeadsetAndNotifiesWhenItFallsToTheThreshold)
+{
+    const std::string headset = "aa-bb-cc-dd-ee-01";
+    auto helper = startHelper();
+    ASSERT_GT(m_helperPid, 0);
+    waitForListener(*helper);
+
+    platform::ChildProcess client({ (m_bundle / "Contents/MacOS/HelperTestClient").string() });
+    auto first = linesUntil(client, [&](const std::string& line) { return line.find(headset + ":25") != std::string::npos; });
+    ASSERT_FALSE(first.empty());
+    EXPECT_NE(first.back().find(headset + ":25"), std::string::npos) << testing::PrintToString(first);
+
+    ASSERT_TRUE(m_bluez.writeLine("battery AA:BB:CC:DD:EE:01 19"));
+    auto fallen = linesUntil(client, [&](const std::string& line) { return line.find(headset + ":19") != std::string::npos; });
+    ASSERT_FALSE(fallen.empty());
+    EXPECT_EQ(fallen.back().rfind("update ", 0), 0u);
+    EXPECT_NE(fallen.back().find(headset + ":19"), std::string::npos) << testing::PrintToString(fallen);
+
+    ASSERT_EQ(kill(m_helperPid, SIGTERM), 0);
+    while (auto line = helper->readLine(30s))
+        m_helperLines.push_back(*line);
+    EXPECT_EQ(helper->waitForExit(), 0);
+    EXPECT_EQ(countContaining(m_helperLines, "BlueZ is on the system bus"), 1u);
+    EXPECT_EQ(countContaining(m_helperLines, "notification " + headset + " from Ampora: Low Battery on "), 1u) << testing::PrintToString(m_helperLines);
 }
 
 }
