@@ -2,27 +2,10 @@
 
 #include "platform/bluetooth/BlueZCentralManager.h"
 #include "platform/bluetooth/BluetoothSystemBlueZ.h"
+#include "platform/bluetooth/GATTLookup.h"
 #include "platform/dispatch/DispatchQueue.h"
 
-#include <algorithm>
-
 namespace platform {
-
-namespace {
-
-bool wanted(const std::optional<std::vector<BluetoothUUID>>& filter, const BluetoothUUID& uuid)
-{
-    return !filter || std::ranges::find(*filter, uuid) != filter->end();
-}
-
-template <typename Object>
-std::shared_ptr<Object> reuse(const std::vector<std::shared_ptr<Object>>& existing, const BluetoothUUID& uuid)
-{
-    auto found = std::ranges::find_if(existing, [&](const auto& object) { return object->uuid() == uuid; });
-    return found != existing.end() ? *found : std::make_shared<Object>(uuid);
-}
-
-}
 
 std::optional<BluetoothUUID> BlueZPeripheral::identifierFor(const std::string& address)
 {
@@ -103,9 +86,9 @@ void BlueZPeripheral::discoverServices(const std::optional<std::vector<Bluetooth
         return;
     std::vector<std::shared_ptr<GATTService>> services;
     for (const auto& object : exported) {
-        if (!wanted(serviceUUIDs, object.uuid))
+        if (!gatt::isWanted(serviceUUIDs, object.uuid))
             continue;
-        auto service = reuse(m_services, object.uuid);
+        auto service = gatt::reuse(m_services, object.uuid);
         m_objectPaths[service.get()] = object.path;
         services.push_back(std::move(service));
     }
@@ -133,9 +116,9 @@ void BlueZPeripheral::discoverCharacteristics(const std::optional<std::vector<Bl
     std::vector<std::shared_ptr<GATTCharacteristic>> characteristics;
     auto existing = service->characteristics();
     for (const auto& object : exported) {
-        if (!wanted(characteristicUUIDs, object.uuid))
+        if (!gatt::isWanted(characteristicUUIDs, object.uuid))
             continue;
-        auto characteristic = reuse(existing, object.uuid);
+        auto characteristic = gatt::reuse(existing, object.uuid);
         m_objectPaths[characteristic.get()] = object.path;
         characteristics.push_back(std::move(characteristic));
     }

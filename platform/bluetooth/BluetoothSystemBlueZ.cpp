@@ -462,26 +462,26 @@ std::vector<std::shared_ptr<Peripheral>> BluetoothSystemBlueZ::retrievePeriphera
     return retrieved;
 }
 
-std::vector<BluetoothSystemBlueZ::GATTObject> BluetoothSystemBlueZ::services(const std::string& devicePath) const
+std::vector<BluetoothSystemBlueZ::GATTObject> BluetoothSystemBlueZ::childrenLocked(const std::map<std::string, GATTEntry>& objects, const std::string& parent)
 {
-    std::lock_guard lock(m_mutex);
     std::vector<GATTObject> found;
-    for (const auto& [path, entry] : m_services) {
-        if (entry.parent == devicePath)
+    for (const auto& [path, entry] : objects) {
+        if (entry.parent == parent)
             found.push_back({ path, entry.uuid });
     }
     return found;
 }
 
+std::vector<BluetoothSystemBlueZ::GATTObject> BluetoothSystemBlueZ::services(const std::string& devicePath) const
+{
+    std::lock_guard lock(m_mutex);
+    return childrenLocked(m_services, devicePath);
+}
+
 std::vector<BluetoothSystemBlueZ::GATTObject> BluetoothSystemBlueZ::characteristics(const std::string& servicePath) const
 {
     std::lock_guard lock(m_mutex);
-    std::vector<GATTObject> found;
-    for (const auto& [path, entry] : m_characteristics) {
-        if (entry.parent == servicePath)
-            found.push_back({ path, entry.uuid });
-    }
-    return found;
+    return childrenLocked(m_characteristics, servicePath);
 }
 
 void BluetoothSystemBlueZ::readCharacteristic(const std::string& path, std::function<void(std::optional<std::vector<std::uint8_t>>, std::optional<Error>)> completion)

@@ -81,6 +81,7 @@ private:
     void updateDiscovery();
     std::vector<std::shared_ptr<BlueZCentralManager>> managers() const;
     std::optional<std::string> adapterPathLocked() const;
+    static std::vector<GATTObject> childrenLocked(const std::map<std::string, GATTEntry>& objects, const std::string& parent);
 
     const std::shared_ptr<DBusConnection> m_bus;
     const std::filesystem::path m_powerSupplyRoot;
