@@ -5,6 +5,7 @@
 #include "platform/testsupport/ScopedEnvironmentVariable.h"
 
 #include <gtest/gtest.h>
+#include <systemd/sd-bus.h>
 
 namespace platform {
 namespace {
@@ -162,6 +163,26 @@ TEST_F(DBusConnectionTest, NameOwnerIsReportedFirstAndOnEveryChange)
     second.reset();
     ASSERT_TRUE(m_environment.runUntil([&] { return owners.size() == 4; }));
     EXPECT_EQ(owners[3], "");
+}
+
+TEST_F(DBusConnectionTest, ACallThatIsNeverAnsweredEndsAtItsTimeoutOnThePlatformClock)
+{
+    // A peer that owns a name and never reads its messages.
+    sd_bus* silent = nullptr;
+    ASSERT_GE(sd_bus_new(&silent), 0);
+    sd_bus_set_address(silent, m_daemon.address().c_str());
+    sd_bus_set_bus_client(silent, true);
+    ASSERT_GE(sd_bus_start(silent), 0);
+    ASSERT_GE(sd_bus_request_name(silent, "org.example.Silent", 0), 0);
+
+    std::optional<DBusReply> reply;
+    auto pending = m_client->call({ "org.example.Silent", "/", interfaceName, "Echo", {}, seconds(5) }, [&](const DBusReply& answer) { reply = answer; });
+    m_environment.advanceBy(seconds(4.9));
+    EXPECT_FALSE(reply);
+    m_environment.advanceBy(seconds(0.1));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->error->name, "org.freedesktop.DBus.Error.NoReply");
+    sd_bus_flush_close_unref(silent);
 }
 
 TEST_F(DBusConnectionTest, AClosedBusEndsCallsWithAnErrorAndTheSharedBusIsMadeAgain)
