@@ -7,6 +7,7 @@
 #include "platform/log/LogCapture.h"
 #include "platform/testsupport/PrivateBusDaemon.h"
 #include "platform/testsupport/TemporaryDirectory.h"
+#include "platform/workspace/Workspace.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,26 @@ TEST_F(BluetoothSystemBlueZTest, CentralFollowsTheAdapterAndScansOnlyWhileAsked)
 
     bluez.reset();
     ASSERT_TRUE(m_environment.runUntil([&] { return system->centralState() == CentralManagerState::unsupported; }));
+}
+
+TEST_F(BluetoothSystemBlueZTest, ReadsEverythingAgainAfterTheComputerWakes)
+{
+    auto bluez = startBlueZ();
+    auto system = makeSystem();
+    bluez->addDevice({ .address = "AA:BB:CC:DD:EE:04", .name = "Headset", .battery = 80 });
+    bluez->addDevice({ .address = "AA:BB:CC:DD:EE:05", .name = "Speaker" });
+    ASSERT_TRUE(m_environment.runUntil([&] { return system->pairedDevices()->size() == 2; }));
+    auto headset = pairedDevice(*system, "aa-bb-cc-dd-ee-04");
+    auto speaker = pairedDevice(*system, "aa-bb-cc-dd-ee-05");
+
+    bluez->setBattery("AA:BB:CC:DD:EE:04", 30, false);
+    bluez->setConnected("AA:BB:CC:DD:EE:05", false);
+    ASSERT_TRUE(m_environment.runUntil([&] { return !speaker->isConnected(); }));
+    EXPECT_EQ(headset->batteryPercentSingle(), 80);
+
+    Workspace::shared().postDidWake();
+    ASSERT_TRUE(m_environment.runUntil([&] { return headset->batteryPercentSingle() == 30; }));
+    EXPECT_EQ(pairedDevice(*system, "aa-bb-cc-dd-ee-04"), headset);
 }
 
 }

@@ -142,7 +142,7 @@ void FakeBlueZService::setServicesResolved(const std::string& address, bool reso
     m_bus->setProperties(devicePath(address), deviceInterface, { { "ServicesResolved", DBusValue::boolean(device.connected && resolved) } });
 }
 
-void FakeBlueZService::setBattery(const std::string& address, std::optional<std::uint8_t> percentage)
+void FakeBlueZService::setBattery(const std::string& address, std::optional<std::uint8_t> percentage, bool signalled)
 {
     auto& device = m_state->devices.at(address);
     const auto path = devicePath(address);
@@ -151,7 +151,7 @@ void FakeBlueZService::setBattery(const std::string& address, std::optional<std:
     else if (!device.battery)
         m_bus->addInterface(path, batteryOf(*percentage));
     else
-        m_bus->setProperties(path, batteryInterface, { { "Percentage", DBusValue::byte(*percentage) } });
+        m_bus->setProperties(path, batteryInterface, { { "Percentage", DBusValue::byte(*percentage) } }, signalled);
     device.battery = percentage;
 }
 

@@ -57,8 +57,9 @@ public:
     void removeDevice(const std::string& address);
     void setConnected(const std::string& address, bool connected);
     void setServicesResolved(const std::string& address, bool resolved);
-    // Adds, changes or (with none) removes the device's Battery1.
-    void setBattery(const std::string& address, std::optional<std::uint8_t> percentage);
+    // Adds, changes or (with none) removes the device's Battery1. A change that is not
+    // `signalled` is seen only by those who read the objects again.
+    void setBattery(const std::string& address, std::optional<std::uint8_t> percentage, bool signalled = true);
     void setPowered(bool powered);
 
     bool isDiscovering() const { return m_state->discovering; }

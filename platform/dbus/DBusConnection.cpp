@@ -647,7 +647,7 @@ void DBusConnection::removeInterface(const std::string& path, const std::string&
         emitSignal(*manager, objectManagerInterface, "InterfacesRemoved", { DBusValue::objectPath(path), DBusValue::strings({ interface }) });
 }
 
-void DBusConnection::setProperties(const std::string& path, const std::string& interface, const DBusProperties& changed)
+void DBusConnection::setProperties(const std::string& path, const std::string& interface, const DBusProperties& changed, bool signalled)
 {
     PLATFORM_ASSERT_MAIN_THREAD();
     auto exported = m_exportsByPath.find(path);
@@ -659,7 +659,8 @@ void DBusConnection::setProperties(const std::string& path, const std::string& i
         return;
     for (const auto& [name, value] : changed)
         found->second.properties.insert_or_assign(name, value);
-    emitSignal(path, propertiesInterface, "PropertiesChanged", { DBusValue::string(interface), DBusValue::properties(changed), DBusValue::strings({}) });
+    if (signalled)
+        emitSignal(path, propertiesInterface, "PropertiesChanged", { DBusValue::string(interface), DBusValue::properties(changed), DBusValue::strings({}) });
 }
 
 Subscription DBusConnection::addObjectManager(const std::string& path)

@@ -76,8 +76,9 @@ public:
     // Adds or replaces one interface of an exported object; removes one.
     void addInterface(const std::string& path, DBusInterface interface);
     void removeInterface(const std::string& path, const std::string& interface);
-    // Changes properties of an exported object's interface and emits PropertiesChanged.
-    void setProperties(const std::string& path, const std::string& interface, const DBusProperties& changed);
+    // Changes properties of an exported object's interface and emits PropertiesChanged, unless
+    // `signalled` is false (properties whose changes are not announced).
+    void setProperties(const std::string& path, const std::string& interface, const DBusProperties& changed, bool signalled = true);
     // Serves GetManagedObjects at `path` for every exported object below it.
     [[nodiscard]] Subscription addObjectManager(const std::string& path);
     void emitSignal(const std::string& path, const std::string& interface, const std::string& member, const DBusValue::Elements& arguments);
