@@ -372,15 +372,19 @@ Subscription DBusConnection::watchNameOwner(const std::string& name, std::functi
             if (signal.arguments.size() == 3 && signal.arguments[2].stringValue())
                 state->report(*signal.arguments[2].stringValue());
         });
+    // A closed connection sees no owner any more; sd-bus tells with a local signal.
+    auto disconnected = matchSignal({ .sender = "org.freedesktop.DBus.Local", .interface = "org.freedesktop.DBus.Local", .member = "Disconnected" },
+        [state](const DBusSignal&) { state->report(std::string()); });
     auto current = call({ "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner", { DBusValue::string(name) } },
         [state](const DBusReply& reply) {
             const auto* owner = !reply.error && reply.arguments.size() == 1 ? reply.arguments[0].stringValue() : nullptr;
             state->report(owner ? *owner : std::string());
         });
-    return Subscription([changes = std::make_shared<Subscription>(std::move(changes)), current = std::make_shared<Subscription>(std::move(current))] {
-        changes->reset();
-        current->reset();
-    });
+    auto all = std::make_shared<std::vector<Subscription>>();
+    all->push_back(std::move(changes));
+    all->push_back(std::move(disconnected));
+    all->push_back(std::move(current));
+    return Subscription([all] { all->clear(); });
 }
 
 Subscription DBusConnection::getProperty(const std::string& destination, const std::string& path, const std::string& interface,

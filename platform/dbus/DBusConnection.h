@@ -58,7 +58,7 @@ public:
     // Calls `handler` with every signal the rule lets through.
     [[nodiscard]] Subscription matchSignal(const DBusMatchRule& rule, std::function<void(const DBusSignal&)> handler);
     // Calls `handler` with the unique name that owns `name` now (an empty text when nobody does),
-    // then after every change of owner.
+    // then after every change of owner, and with an empty text when the connection closes.
     [[nodiscard]] Subscription watchNameOwner(const std::string& name, std::function<void(const std::string& owner)> handler);
     // org.freedesktop.DBus.Properties.Get; the value comes unwrapped from its variant.
     [[nodiscard]] Subscription getProperty(const std::string& destination, const std::string& path, const std::string& interface,

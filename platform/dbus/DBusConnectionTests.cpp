@@ -194,8 +194,12 @@ TEST_F(DBusConnectionTest, AClosedBusEndsCallsWithAnErrorAndTheSharedBusIsMadeAg
         ASSERT_TRUE(shared);
         EXPECT_EQ(DBusConnection::systemBus(), shared);
     }
+    std::vector<std::string> owners;
+    auto watch = m_client->watchNameOwner(serviceName, [&](const std::string& owner) { owners.push_back(owner); });
+    ASSERT_TRUE(m_environment.runUntil([&] { return owners.size() == 1; }));
     m_daemon.stop();
     ASSERT_TRUE(m_environment.runUntil([&] { return !m_client->isConnected() && !shared->isConnected(); }));
+    EXPECT_EQ(owners, (std::vector<std::string> { owners[0], "" }));
 
     std::optional<DBusReply> reply;
     auto pending = m_client->call({ serviceName, "/", interfaceName, "Echo" }, [&](const DBusReply& answer) { reply = answer; });
