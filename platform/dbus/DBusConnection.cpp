@@ -194,7 +194,10 @@ DBusConnection::~DBusConnection()
         m_timeoutTimer->invalidate();
     m_registrations.clear();
     sd_bus_slot_unref(m_fallbackSlot);
-    sd_bus_flush_close_unref(m_bus);
+    // What was sent goes out; a connection still starting is not waited for.
+    if (m_connected && sd_bus_is_ready(m_bus) > 0)
+        sd_bus_flush(m_bus);
+    sd_bus_close_unref(m_bus);
 }
 
 bool DBusConnection::isConnected() const
