@@ -94,7 +94,7 @@ void BluetoothSystemBlueZ::start()
     auto weakThis = weak_from_this();
     m_objectSignals = m_bus->matchSignal({ .sender = service, .interface = "org.freedesktop.DBus.ObjectManager" }, [weakThis](const DBusSignal& signal) {
         auto self = weakThis.lock();
-        if (!self)
+        if (!self || !self->isFromBlueZ(signal))
             return;
         if (signal.member == "InterfacesAdded")
             self->interfacesAdded(signal);
@@ -103,10 +103,10 @@ void BluetoothSystemBlueZ::start()
     });
     m_propertySignals = m_bus->matchSignal({ .sender = service, .pathNamespace = "/org/bluez", .interface = "org.freedesktop.DBus.Properties", .member = "PropertiesChanged" },
         [weakThis](const DBusSignal& signal) {
-            if (auto self = weakThis.lock())
+            if (auto self = weakThis.lock(); self && self->isFromBlueZ(signal))
                 self->propertiesChanged(signal);
         });
-    m_owner = m_bus->watchNameOwner(service, [weakThis](const std::string& owner) {
+    m_ownerWatch = m_bus->watchNameOwner(service, [weakThis](const std::string& owner) {
         if (auto self = weakThis.lock())
             self->ownerChanged(owner);
     });
@@ -117,8 +117,15 @@ void BluetoothSystemBlueZ::start()
     });
 }
 
+bool BluetoothSystemBlueZ::isFromBlueZ(const DBusSignal& signal) const
+{
+    // The bus routes by the well-known name; this makes sure no other peer's signal is taken.
+    return !m_owner.empty() && signal.sender == m_owner;
+}
+
 void BluetoothSystemBlueZ::ownerChanged(const std::string& owner)
 {
+    m_owner = owner;
     if (!owner.empty()) {
         blueZLog().info("BlueZ is on the system bus (%@): reading its devices", owner);
         fetch();

@@ -68,6 +68,7 @@ private:
     BluetoothSystemBlueZ(std::shared_ptr<DBusConnection> bus, std::filesystem::path powerSupplyRoot);
     void start();
     void ownerChanged(const std::string& owner);
+    bool isFromBlueZ(const DBusSignal& signal) const;
     void fetch();
     void replaceObjects(const DBusManagedObjects& objects);
     void clearObjects();
@@ -96,7 +97,9 @@ private:
     std::vector<std::weak_ptr<BlueZCentralManager>> m_managers;
 
     // Main thread only.
-    Subscription m_owner;
+    Subscription m_ownerWatch;
+    // The unique name of org.bluez's owner; empty while it has none.
+    std::string m_owner;
     Subscription m_objectSignals;
     Subscription m_propertySignals;
     Subscription m_fetch;
