@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/bluetooth/BluetoothSystem.h"
-#include "platform/dbus/DBusTypes.h"
+#include "platform/dbus/DBusSignal.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/ObservationToken.h"
 

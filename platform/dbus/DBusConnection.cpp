@@ -109,20 +109,6 @@ struct DBusConnection::Export {
     std::map<std::string, DBusInterface> interfaces;
 };
 
-std::string DBusMatchRule::text() const
-{
-    std::string rule = "type='signal'";
-    const std::pair<const char*, const std::string*> fields[] = {
-        { "sender", &sender }, { "path", &path }, { "path_namespace", &pathNamespace },
-        { "interface", &interface }, { "member", &member }, { "arg0", &arg0 },
-    };
-    for (const auto& [key, value] : fields) {
-        if (!value->empty())
-            rule += std::string(",") + key + "='" + *value + "'";
-    }
-    return rule;
-}
-
 namespace {
 
 std::shared_ptr<DBusConnection> sharedBus(std::shared_ptr<DBusConnection>& slot, std::mutex& mutex, const std::function<std::shared_ptr<DBusConnection>()>& open)

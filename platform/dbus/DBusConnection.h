@@ -1,7 +1,11 @@
 #pragma once
 
 #include "platform/base/Subscription.h"
-#include "platform/dbus/DBusTypes.h"
+#include "platform/dbus/DBusInterface.h"
+#include "platform/dbus/DBusMatchRule.h"
+#include "platform/dbus/DBusMethodCall.h"
+#include "platform/dbus/DBusReply.h"
+#include "platform/dbus/DBusSignal.h"
 
 #include <cstdint>
 #include <memory>

@@ -89,5 +89,7 @@ private:
 };
 
 using DBusProperties = std::map<std::string, DBusValue>;
+// What an object manager answers: object path -> interface name -> properties.
+using DBusManagedObjects = std::map<std::string, std::map<std::string, DBusProperties>>;
 
 }
