@@ -192,5 +192,37 @@ TEST_F(BluetoothSystemBlueZTest, ReadsEverythingAgainAfterTheComputerWakes)
     EXPECT_EQ(pairedDevice(*system, "aa-bb-cc-dd-ee-04"), headset);
 }
 
+TEST_F(BluetoothSystemBlueZTest, MalformedObjectsAndSignalsAreIgnored)
+{
+    auto bus = DBusConnection::connect(m_daemon.address());
+    FakeBlueZService bluez(bus);
+    ASSERT_TRUE(m_environment.runUntil([&] { return bluez.ownsName(); }));
+    auto system = makeSystem();
+    const std::string path = "/org/bluez/hci0/dev_bad";
+    auto bad = bus->exportObject(path, { { "org.bluez.Device1",
+        { { "Address", DBusValue::uint32(5) }, { "Paired", DBusValue::string("yes") }, { "Name", DBusValue::bytes({ 1, 2 }) }, { "UUIDs", DBusValue::uint16(3) } } },
+        { "org.bluez.Battery1", { { "Percentage", DBusValue::string("full") } } } });
+    bus->emitSignal("/", "org.freedesktop.DBus.ObjectManager", "InterfacesAdded", { DBusValue::uint32(1) });
+    bus->emitSignal("/", "org.freedesktop.DBus.ObjectManager", "InterfacesRemoved", { DBusValue::objectPath(path), DBusValue::uint32(1) });
+    bus->emitSignal(path, "org.freedesktop.DBus.Properties", "PropertiesChanged", { DBusValue::string("org.bluez.Device1"), DBusValue::strings({ "x" }), DBusValue::byte(0) });
+    bus->setProperties(path, "org.bluez.Device1", { { "Paired", DBusValue::boolean(true) } });
+    bluez.addDevice({ .address = keyboardAddress, .name = "K380", .deviceClass = 0x002540 });
+    ASSERT_TRUE(m_environment.runUntil([&] { return system->pairedDevices()->size() == 2; }));
+
+    std::shared_ptr<BluetoothDevice> malformed;
+    const auto paired = *system->pairedDevices();
+    for (const auto& device : paired) {
+        if (!device->addressString())
+            malformed = device;
+    }
+    ASSERT_TRUE(malformed);
+    EXPECT_EQ(malformed->name(), std::nullopt);
+    EXPECT_EQ(malformed->nameOrAddress(), std::nullopt);
+    EXPECT_EQ(malformed->batteryPercentSingle(), 0);
+    EXPECT_FALSE(malformed->valueForKey(BluetoothDevice::peripheralKey).has_value());
+    EXPECT_EQ(system->hidDevice(BluetoothHIDDeviceClass::bluetoothHIDDevice, malformed), nullptr);
+    EXPECT_TRUE(pairedDevice(*system, "00-1a-7d-da-71-13"));
+}
+
 }
 }
