@@ -109,38 +109,28 @@ struct DBusConnection::Export {
     std::map<std::string, DBusInterface> interfaces;
 };
 
-namespace {
-
-std::shared_ptr<DBusConnection> sharedBus(std::shared_ptr<DBusConnection>& slot, std::mutex& mutex, const std::function<std::shared_ptr<DBusConnection>()>& open)
+std::shared_ptr<DBusConnection> DBusConnection::sharedBus(int (*open)(sd_bus**), const char* what)
 {
+    static std::mutex mutex;
+    static std::map<int (*)(sd_bus**), std::shared_ptr<DBusConnection>> connections;
     std::lock_guard lock(mutex);
-    if (!slot || !slot->isConnected())
-        slot = open();
-    return slot;
-}
-
+    auto& connection = connections[open];
+    if (!connection || !connection->isConnected()) {
+        sd_bus* raw = nullptr;
+        int result = open(&raw);
+        connection = start(raw, result, what);
+    }
+    return connection;
 }
 
 std::shared_ptr<DBusConnection> DBusConnection::systemBus()
 {
-    static std::mutex mutex;
-    static std::shared_ptr<DBusConnection> bus;
-    return sharedBus(bus, mutex, [] {
-        sd_bus* raw = nullptr;
-        int result = sd_bus_open_system(&raw);
-        return start(raw, result, "the system bus");
-    });
+    return sharedBus(sd_bus_open_system, "the system bus");
 }
 
 std::shared_ptr<DBusConnection> DBusConnection::sessionBus()
 {
-    static std::mutex mutex;
-    static std::shared_ptr<DBusConnection> bus;
-    return sharedBus(bus, mutex, [] {
-        sd_bus* raw = nullptr;
-        int result = sd_bus_open_user(&raw);
-        return start(raw, result, "the session bus");
-    });
+    return sharedBus(sd_bus_open_user, "the session bus");
 }
 
 std::shared_ptr<DBusConnection> DBusConnection::connect(const std::string& address)

@@ -92,6 +92,7 @@ private:
     struct Registration;
 
     explicit DBusConnection(sd_bus* bus);
+    static std::shared_ptr<DBusConnection> sharedBus(int (*open)(sd_bus**), const char* what);
     static std::shared_ptr<DBusConnection> start(sd_bus* bus, int openResult, const char* what);
     void watch();
     void process();

@@ -6,13 +6,14 @@ namespace platform {
 
 namespace {
 
-template <typename Number>
-std::optional<Number> readNumber(sd_bus_message* message, char type)
+// Reads a number of the wire type `type` as `Number` and makes its value with `make`.
+template <typename Number, typename Make>
+std::optional<DBusValue> readNumber(sd_bus_message* message, char type, Make make)
 {
     Number number {};
     if (sd_bus_message_read_basic(message, type, &number) <= 0)
         return std::nullopt;
-    return number;
+    return make(number);
 }
 
 }
@@ -40,42 +41,24 @@ std::optional<DBusValue> DBusMessageReader::read()
     if (sd_bus_message_peek_type(m_message, &type, &contents) <= 0)
         return std::nullopt;
     switch (type) {
-    case 'b': {
-        auto value = readNumber<int>(m_message, type);
-        return value ? std::optional(DBusValue::boolean(*value)) : std::nullopt;
-    }
-    case 'y': {
-        auto value = readNumber<std::uint8_t>(m_message, type);
-        return value ? std::optional(DBusValue::byte(*value)) : std::nullopt;
-    }
-    case 'n': {
-        auto value = readNumber<std::int16_t>(m_message, type);
-        return value ? std::optional(DBusValue::int16(*value)) : std::nullopt;
-    }
-    case 'q': {
-        auto value = readNumber<std::uint16_t>(m_message, type);
-        return value ? std::optional(DBusValue::uint16(*value)) : std::nullopt;
-    }
-    case 'i': {
-        auto value = readNumber<std::int32_t>(m_message, type);
-        return value ? std::optional(DBusValue::int32(*value)) : std::nullopt;
-    }
-    case 'u': {
-        auto value = readNumber<std::uint32_t>(m_message, type);
-        return value ? std::optional(DBusValue::uint32(*value)) : std::nullopt;
-    }
-    case 'x': {
-        auto value = readNumber<std::int64_t>(m_message, type);
-        return value ? std::optional(DBusValue::int64(*value)) : std::nullopt;
-    }
-    case 't': {
-        auto value = readNumber<std::uint64_t>(m_message, type);
-        return value ? std::optional(DBusValue::uint64(*value)) : std::nullopt;
-    }
-    case 'd': {
-        auto value = readNumber<double>(m_message, type);
-        return value ? std::optional(DBusValue::real(*value)) : std::nullopt;
-    }
+    case 'b':
+        return readNumber<int>(m_message, type, [](int value) { return DBusValue::boolean(value); });
+    case 'y':
+        return readNumber<std::uint8_t>(m_message, type, DBusValue::byte);
+    case 'n':
+        return readNumber<std::int16_t>(m_message, type, DBusValue::int16);
+    case 'q':
+        return readNumber<std::uint16_t>(m_message, type, DBusValue::uint16);
+    case 'i':
+        return readNumber<std::int32_t>(m_message, type, DBusValue::int32);
+    case 'u':
+        return readNumber<std::uint32_t>(m_message, type, DBusValue::uint32);
+    case 'x':
+        return readNumber<std::int64_t>(m_message, type, DBusValue::int64);
+    case 't':
+        return readNumber<std::uint64_t>(m_message, type, DBusValue::uint64);
+    case 'd':
+        return readNumber<double>(m_message, type, DBusValue::real);
     case 's':
     case 'o':
     case 'g': {

@@ -7,6 +7,12 @@ namespace platform {
 
 namespace {
 
+template <typename Number>
+int appendNumber(sd_bus_message* message, char type, Number number)
+{
+    return sd_bus_message_append_basic(message, type, &number);
+}
+
 // The signature inside a structure's parentheses or an entry's braces.
 std::string innerSignature(const std::string& signature)
 {
@@ -28,42 +34,24 @@ int DBusMessageWriter::append(const DBusValue& value)
 {
     const char type = value.type();
     switch (type) {
-    case 'b': {
-        int boolean = *value.boolValue();
-        return sd_bus_message_append_basic(m_message, type, &boolean);
-    }
-    case 'y': {
-        auto byte = static_cast<std::uint8_t>(*value.unsignedValue());
-        return sd_bus_message_append_basic(m_message, type, &byte);
-    }
-    case 'n': {
-        auto number = static_cast<std::int16_t>(*value.signedValue());
-        return sd_bus_message_append_basic(m_message, type, &number);
-    }
-    case 'q': {
-        auto number = static_cast<std::uint16_t>(*value.unsignedValue());
-        return sd_bus_message_append_basic(m_message, type, &number);
-    }
-    case 'i': {
-        auto number = static_cast<std::int32_t>(*value.signedValue());
-        return sd_bus_message_append_basic(m_message, type, &number);
-    }
-    case 'u': {
-        auto number = static_cast<std::uint32_t>(*value.unsignedValue());
-        return sd_bus_message_append_basic(m_message, type, &number);
-    }
-    case 'x': {
-        auto number = *value.signedValue();
-        return sd_bus_message_append_basic(m_message, type, &number);
-    }
-    case 't': {
-        auto number = *value.unsignedValue();
-        return sd_bus_message_append_basic(m_message, type, &number);
-    }
-    case 'd': {
-        auto number = *value.realValue();
-        return sd_bus_message_append_basic(m_message, type, &number);
-    }
+    case 'b':
+        return appendNumber<int>(m_message, type, *value.boolValue());
+    case 'y':
+        return appendNumber(m_message, type, static_cast<std::uint8_t>(*value.unsignedValue()));
+    case 'n':
+        return appendNumber(m_message, type, static_cast<std::int16_t>(*value.signedValue()));
+    case 'q':
+        return appendNumber(m_message, type, static_cast<std::uint16_t>(*value.unsignedValue()));
+    case 'i':
+        return appendNumber(m_message, type, static_cast<std::int32_t>(*value.signedValue()));
+    case 'u':
+        return appendNumber(m_message, type, static_cast<std::uint32_t>(*value.unsignedValue()));
+    case 'x':
+        return appendNumber(m_message, type, *value.signedValue());
+    case 't':
+        return appendNumber(m_message, type, *value.unsignedValue());
+    case 'd':
+        return appendNumber(m_message, type, *value.realValue());
     case 's':
     case 'o':
     case 'g':
