@@ -8,6 +8,7 @@
 #include "helper/app/AppDelegate.h"
 #include "helper/app/MainApplicationBundle.h"
 #include "helper/notifications/UserNotificationCenter.h"
+#include "helper/service/PreferenceEntryMerge.h"
 #include "platform/appkit/Application.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Bundle.h"
@@ -16,12 +17,10 @@
 #include "platform/xpc/XPCConnection.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cxxabi.h>
 #include <filesystem>
 #include <random>
 #include <unistd.h>
-#include <unordered_set>
 
 namespace ampora {
 
@@ -81,6 +80,7 @@ ConnectionCenter::ConnectionCenter(std::shared_ptr<PreferencesCenter> preference
     : m_deviceObserver(std::move(deviceObserver))
     , m_xpcConnectionAccessQueue(platform::DispatchQueue::create("xpcConnectionAccessQueue"))
     , m_preferencesCenter(std::move(preferencesCenter))
+    , m_lowBatteryRule(m_preferencesCenter)
     , m_mainApplicationBundlePath(std::move(mainApplicationBundlePath))
 {
 }
@@ -223,7 +223,7 @@ void ConnectionCenter::refreshDevices(DeviceObserver& deviceObserver)
     if (!isUnchangedFromPreviousSnapshot(devices)) {
         if (m_preferencesCenter->notificationsEnabled()) {
             for (auto& device : devices)
-                evaluateLowBatteryNotification(*device);
+                m_lowBatteryRule.evaluate(*device, m_previousDeviceSnapshot);
         }
         platform::WidgetCenter::shared()->reloadTimelines(widgetKind);
     }
@@ -256,98 +256,11 @@ bool ConnectionCenter::isUnchangedFromPreviousSnapshot(const DeviceList& devices
 
 void ConnectionCenter::updateDevicePreferenceEntries(const DeviceList& devices)
 {
-    const auto stored = m_preferencesCenter->storedPreferenceEntries();
-    StoredPreferenceEntries::List joined;
-    joined.reserve(devices.size() + stored->entries().size());
-    for (auto& device : devices)
-        joined.push_back(makePreferenceEntry(*device, *stored));
-    // Views of the entries' own identifiers, which outlive both sets.
-    std::unordered_set<std::string_view> fresh;
-    for (auto& entry : joined)
-        fresh.insert(entry->deviceIdentifier());
-    for (auto& entry : stored->entries()) {
-        if (!fresh.contains(entry->deviceIdentifier()))
-            joined.push_back(entry);
-    }
-
-    StoredPreferenceEntries::List merged;
-    merged.reserve(joined.size());
-    std::unordered_set<std::string_view> seen;
-    for (auto& entry : joined) {
-        if (seen.insert(entry->deviceIdentifier()).second)
-            merged.push_back(entry);
-    }
-    std::stable_sort(merged.begin(), merged.end(), [](const auto& a, const auto& b) {
-        if (a->sortOrder() != b->sortOrder())
-            return a->sortOrder() < b->sortOrder();
-        return a->deviceName() < b->deviceName();
-    });
-    const auto& old = stored->entries();
-    if (std::equal(merged.begin(), merged.end(), old.begin(), old.end(), [](const auto& a, const auto& b) { return a == b || a->isEqual(b.get()); }))
+    auto merged = mergedPreferenceEntries(devices, *m_preferencesCenter->storedPreferenceEntries());
+    if (!merged)
         return;
     Log::helperLog().debug("updating device preference entries");
-    PreferenceEntryList written;
-    written.reserve(merged.size());
-    for (auto& entry : merged)
-        written.push_back(std::make_shared<PreferenceEntry>(*entry));
-    m_preferencesCenter->setDevicePreferenceEntries(written);
-}
-
-std::shared_ptr<const PreferenceEntry> ConnectionCenter::makePreferenceEntry(const Device& device, const StoredPreferenceEntries& stored)
-{
-    auto identifier = device.originalIdentifier();
-    auto name = device.originalDeviceName();
-    const auto sortOrder = device.sortOrder();
-    const std::shared_ptr<const PreferenceEntry>* entry = stored.firstEntryWithIdentifier(identifier);
-    if (!entry)
-        return std::make_shared<const PreferenceEntry>(std::move(identifier), std::move(name), true, true, PreferenceEntry::defaultNotificationPercentage, sortOrder);
-    // Entries never change, so the stored one stands for a new one with all six fields equal.
-    if ((*entry)->deviceName() == name && (*entry)->sortOrder() == sortOrder)
-        return *entry;
-    return std::make_shared<const PreferenceEntry>(std::move(identifier), std::move(name), (*entry)->notificationsEnabled(), (*entry)->isVisible(),
-        (*entry)->notificationPercentage(), sortOrder);
-}
-
-uint16_t ConnectionCenter::notificationThreshold(double notificationPercentage)
-{
-    if (!std::isfinite(notificationPercentage) || notificationPercentage < 0 || notificationPercentage >= 65536)
-        return static_cast<uint16_t>(PreferenceEntry::defaultNotificationPercentage);
-    return static_cast<uint16_t>(notificationPercentage);
-}
-
-void ConnectionCenter::evaluateLowBatteryNotification(const Device& device)
-{
-    const auto entries = m_preferencesCenter->storedPreferenceEntries();
-    const auto* entry = entries->firstEntryWithIdentifier(device.originalIdentifier());
-    if (!entry || !(*entry)->notificationsEnabled())
-        return;
-    const uint16_t level = device.batteryPercentLevel();
-    if (level == 0 || device.isCharging())
-        return;
-    const uint16_t threshold = notificationThreshold((*entry)->notificationPercentage());
-    if (level > threshold)
-        return;
-    const auto identifier = device.identifier();
-    auto previous = std::find_if(m_previousDeviceSnapshot.begin(), m_previousDeviceSnapshot.end(), [&](const auto& previous) { return previous->identifier() == identifier; });
-    if (previous != m_previousDeviceSnapshot.end() && (*previous)->batteryPercentLevel() <= threshold)
-        return;
-    notifyLowBatteryIfDue(device);
-}
-
-void ConnectionCenter::notifyLowBatteryIfDue(const Device& device)
-{
-    const auto key = device.identifier();
-    const auto now = platform::Clock::now();
-    auto last = m_lastSentNotificationDatePerDevice.find(key);
-    if (last != m_lastSentNotificationDatePerDevice.end()) {
-        const double elapsed = std::abs(std::chrono::duration<double>(now - last->second).count());
-        if (elapsed <= lowBatteryNotificationInterval) {
-            Log::helperLog().info("not notifying user of low battery for %@ because last notification was %f sec ago", key, elapsed);
-            return;
-        }
-    }
-    m_lastSentNotificationDatePerDevice[key] = now;
-    UserNotificationCenter::shared()->postLowBatteryNotification(device);
+    m_preferencesCenter->setDevicePreferenceEntries(*merged);
 }
 
 }

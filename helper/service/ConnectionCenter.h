@@ -6,7 +6,7 @@
 #include "framework/preferences/PreferenceEntry.h"
 #include "framework/preferences/PreferencesCenter.h"
 #include "framework/xpc/DeviceObserverRemote.h"
-#include "platform/dispatch/Clock.h"
+#include "helper/service/LowBatteryRule.h"
 #include "platform/xpc/XPCListenerDelegate.h"
 #include "platform/xpc/XPCPeerCredentials.h"
 
@@ -39,9 +39,6 @@ class ConnectionCenter final : public platform::XPCListenerDelegate,
                                public DeviceObserverDelegate,
                                public std::enable_shared_from_this<ConnectionCenter> {
 public:
-    // Seconds that must have passed (strictly more) between two notifications of one device.
-    static constexpr double lowBatteryNotificationInterval = 1200;
-
     // Registers defaultDeviceProviders(), starts the observer and asks for notification
     // permission; trusts peers inside mainApplicationBundle().
     static std::shared_ptr<ConnectionCenter> create(std::shared_ptr<PreferencesCenter>, std::shared_ptr<DeviceObserver>);
@@ -66,13 +63,6 @@ public:
     bool isDeviceVisible(const Device&) const;
     DeviceList visibleDevices(const DeviceList&) const;
 
-    // The low-battery rule for one device and its throttle; main queue.
-    void evaluateLowBatteryNotification(const Device&);
-    void notifyLowBatteryIfDue(const Device&);
-    // The entry's percentage with its fraction dropped; a value that is not a finite number from 0
-    // to 65535 gives the default, 20.
-    static uint16_t notificationThreshold(double notificationPercentage);
-
     // Open connections (for tests and the benchmark).
     size_t activeConnectionCount() const;
 
@@ -82,7 +72,6 @@ private:
     void startObservingDevices(std::vector<std::shared_ptr<DeviceProvider>>);
     void removeConnection(const std::string& key);
     void updateDevicePreferenceEntries(const DeviceList&);
-    static std::shared_ptr<const PreferenceEntry> makePreferenceEntry(const Device&, const StoredPreferenceEntries& stored);
     bool isUnchangedFromPreviousSnapshot(const DeviceList&) const;
 
     const std::shared_ptr<DeviceObserver> m_deviceObserver;
@@ -90,7 +79,7 @@ private:
     const std::shared_ptr<platform::DispatchQueue> m_xpcConnectionAccessQueue;
     const std::shared_ptr<PreferencesCenter> m_preferencesCenter;
     DeviceList m_previousDeviceSnapshot;
-    std::map<std::string, platform::TimePoint> m_lastSentNotificationDatePerDevice;
+    LowBatteryRule m_lowBatteryRule;
     const std::optional<std::string> m_mainApplicationBundlePath;
 };
 
