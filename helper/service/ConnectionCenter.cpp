@@ -1,18 +1,11 @@
 #include "helper/service/ConnectionCenter.h"
 
-#include "framework/sources/DefaultDeviceProviders.h"
 #include "framework/support/ApplicationIdentifier.h"
 #include "framework/support/Log.h"
 #include "framework/xpc/ConnectionConfiguration.h"
 #include "framework/xpc/DeviceObserverRemoteDelegateProxy.h"
-#include "helper/app/AppDelegate.h"
-#include "helper/app/MainApplicationBundle.h"
-#include "helper/notifications/UserNotificationCenter.h"
 #include "helper/service/PreferenceEntryMerge.h"
-#include "platform/appkit/Application.h"
 #include "platform/dispatch/DispatchQueue.h"
-#include "platform/foundation/Bundle.h"
-#include "platform/updates/Updater.h"
 #include "platform/widgetkit/WidgetCenter.h"
 #include "platform/xpc/XPCConnection.h"
 
@@ -55,33 +48,31 @@ std::string typeName(const DeviceProvider& provider)
     return status == 0 && name ? name.get() : typeid(provider).name();
 }
 
-std::optional<std::string> mainApplicationBundlePath()
-{
-    auto bundle = mainApplicationBundle();
-    return bundle ? std::optional(bundle->bundlePath()) : std::nullopt;
 }
 
-}
-
-std::shared_ptr<ConnectionCenter> ConnectionCenter::create(std::shared_ptr<PreferencesCenter> preferencesCenter, std::shared_ptr<DeviceObserver> deviceObserver)
+std::shared_ptr<ConnectionCenter> ConnectionCenter::create(std::shared_ptr<PreferencesCenter> preferencesCenter, std::shared_ptr<DeviceObserver> deviceObserver, Collaborators collaborators)
 {
-    return create(std::move(preferencesCenter), std::move(deviceObserver), defaultDeviceProviders(), mainApplicationBundlePath());
+    auto deviceProviders = std::move(collaborators.deviceProviders);
+    auto center = std::make_shared<ConnectionCenter>(std::move(preferencesCenter), std::move(deviceObserver), std::move(collaborators));
+    center->startObservingDevices(std::move(deviceProviders));
+    return center;
 }
 
 std::shared_ptr<ConnectionCenter> ConnectionCenter::create(std::shared_ptr<PreferencesCenter> preferencesCenter, std::shared_ptr<DeviceObserver> deviceObserver,
     std::vector<std::shared_ptr<DeviceProvider>> deviceProviders, std::optional<std::string> mainApplicationBundlePath)
 {
-    auto center = std::make_shared<ConnectionCenter>(std::move(preferencesCenter), std::move(deviceObserver), std::move(mainApplicationBundlePath));
-    center->startObservingDevices(std::move(deviceProviders));
-    return center;
+    return create(std::move(preferencesCenter), std::move(deviceObserver),
+        { std::move(deviceProviders), UserNotificationCenter::create(std::string(applicationIdentifier)), std::move(mainApplicationBundlePath), nullptr });
 }
 
-ConnectionCenter::ConnectionCenter(std::shared_ptr<PreferencesCenter> preferencesCenter, std::shared_ptr<DeviceObserver> deviceObserver, std::optional<std::string> mainApplicationBundlePath)
+ConnectionCenter::ConnectionCenter(std::shared_ptr<PreferencesCenter> preferencesCenter, std::shared_ptr<DeviceObserver> deviceObserver, Collaborators collaborators)
     : m_deviceObserver(std::move(deviceObserver))
     , m_xpcConnectionAccessQueue(platform::DispatchQueue::create("xpcConnectionAccessQueue"))
     , m_preferencesCenter(std::move(preferencesCenter))
-    , m_lowBatteryRule(m_preferencesCenter)
-    , m_mainApplicationBundlePath(std::move(mainApplicationBundlePath))
+    , m_lowBatteryRule(m_preferencesCenter, collaborators.notificationCenter)
+    , m_notificationCenter(std::move(collaborators.notificationCenter))
+    , m_mainApplicationBundlePath(std::move(collaborators.mainApplicationBundlePath))
+    , m_checkForUpdates(std::move(collaborators.checkForUpdates))
 {
 }
 
@@ -100,7 +91,7 @@ void ConnectionCenter::startObservingDevices(std::vector<std::shared_ptr<DeviceP
     }
     m_deviceObserver->start();
     Log::helperLog().debug("did start device observer with device providers %@", names);
-    UserNotificationCenter::shared()->notificationCenter()->requestAuthorization(UserNotificationCenter::authorizationOptions,
+    m_notificationCenter->notificationCenter()->requestAuthorization(UserNotificationCenter::authorizationOptions,
         [](bool, std::optional<platform::Error> error) {
             if (error)
                 Log::helperLog().error("error requesting notification authorization: %@", error->localizedDescription());
@@ -186,11 +177,8 @@ void ConnectionCenter::devices(DevicesCompletionHandler completionHandler)
 
 void ConnectionCenter::checkForUpdates()
 {
-    platform::DispatchQueue::main()->async([] {
-        auto appDelegate = std::dynamic_pointer_cast<AppDelegate>(platform::Application::shared()->delegate());
-        if (appDelegate && appDelegate->updater())
-            appDelegate->updater()->checkForUpdates();
-    });
+    if (m_checkForUpdates)
+        platform::DispatchQueue::main()->async(m_checkForUpdates);
 }
 
 DeviceList ConnectionCenter::devicesToShow() const

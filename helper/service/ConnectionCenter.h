@@ -6,10 +6,12 @@
 #include "framework/preferences/PreferenceEntry.h"
 #include "framework/preferences/PreferencesCenter.h"
 #include "framework/xpc/DeviceObserverRemote.h"
+#include "helper/notifications/UserNotificationCenter.h"
 #include "helper/service/LowBatteryRule.h"
 #include "platform/xpc/XPCListenerDelegate.h"
 #include "platform/xpc/XPCPeerCredentials.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -39,11 +41,23 @@ class ConnectionCenter final : public platform::XPCListenerDelegate,
                                public DeviceObserverDelegate,
                                public std::enable_shared_from_this<ConnectionCenter> {
 public:
-    // Registers defaultDeviceProviders(), starts the observer and asks for notification
-    // permission; trusts peers inside mainApplicationBundle().
-    static std::shared_ptr<ConnectionCenter> create(std::shared_ptr<PreferencesCenter>, std::shared_ptr<DeviceObserver>);
-    // The same with the sources and the trusted bundle folder given (tests); no bundle: every peer
-    // is refused.
+    // What the helper hands the service as it makes it.
+    struct Collaborators {
+        std::vector<std::shared_ptr<DeviceProvider>> deviceProviders;
+        // Posts the low-battery notifications; asked for permission as the service starts.
+        std::shared_ptr<UserNotificationCenter> notificationCenter;
+        // The main application bundle's folder, inside which peers are trusted; none: every peer
+        // is refused.
+        std::optional<std::string> mainApplicationBundlePath;
+        // Run on the main queue when a client asks for an update check; none: the request does
+        // nothing.
+        std::function<void()> checkForUpdates;
+    };
+
+    // Registers the providers, starts the observer and asks for notification permission.
+    static std::shared_ptr<ConnectionCenter> create(std::shared_ptr<PreferencesCenter>, std::shared_ptr<DeviceObserver>, Collaborators);
+    // The same with the given sources and trusted bundle folder, a notification centre of the
+    // application identifier and no update check (tests).
     static std::shared_ptr<ConnectionCenter> create(std::shared_ptr<PreferencesCenter>, std::shared_ptr<DeviceObserver>,
         std::vector<std::shared_ptr<DeviceProvider>> deviceProviders, std::optional<std::string> mainApplicationBundlePath);
     ~ConnectionCenter() override;
@@ -66,7 +80,7 @@ public:
     // Open connections (for tests and the benchmark).
     size_t activeConnectionCount() const;
 
-    ConnectionCenter(std::shared_ptr<PreferencesCenter>, std::shared_ptr<DeviceObserver>, std::optional<std::string> mainApplicationBundlePath);
+    ConnectionCenter(std::shared_ptr<PreferencesCenter>, std::shared_ptr<DeviceObserver>, Collaborators);
 
 private:
     void startObservingDevices(std::vector<std::shared_ptr<DeviceProvider>>);
@@ -80,7 +94,9 @@ private:
     const std::shared_ptr<PreferencesCenter> m_preferencesCenter;
     DeviceList m_previousDeviceSnapshot;
     LowBatteryRule m_lowBatteryRule;
+    const std::shared_ptr<UserNotificationCenter> m_notificationCenter;
     const std::optional<std::string> m_mainApplicationBundlePath;
+    const std::function<void()> m_checkForUpdates;
 };
 
 }

@@ -314,6 +314,17 @@ TEST_F(ConnectionCenterTest, TheObserverRefreshesAfterItsPacingInterval)
     EXPECT_TRUE(m_log.contains("did receive call to refresh devices"));
 }
 
+TEST_F(ConnectionCenterTest, AClientsUpdateRequestRunsTheGivenCheckOnTheMainQueue)
+{
+    int checks = 0;
+    auto center = ConnectionCenter::create(m_preferencesCenter, DeviceObserver::create(),
+        { {}, UserNotificationCenter::create("Ampora"), std::nullopt, [&] { ++checks; } });
+    center->checkForUpdates();
+    EXPECT_EQ(checks, 0);
+    m_environment.runUntilIdle();
+    EXPECT_EQ(checks, 1);
+}
+
 TEST(ConnectionCenter, PeerCheck)
 {
     const std::string bundle = "/opt/Ampora.app";

@@ -1,15 +1,15 @@
 #include "helper/service/LowBatteryRule.h"
 
 #include "framework/support/Log.h"
-#include "helper/notifications/UserNotificationCenter.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace ampora {
 
-LowBatteryRule::LowBatteryRule(std::shared_ptr<PreferencesCenter> preferencesCenter)
+LowBatteryRule::LowBatteryRule(std::shared_ptr<PreferencesCenter> preferencesCenter, std::shared_ptr<UserNotificationCenter> notificationCenter)
     : m_preferencesCenter(std::move(preferencesCenter))
+    , m_notificationCenter(std::move(notificationCenter))
 {
 }
 
@@ -52,7 +52,7 @@ void LowBatteryRule::notifyIfDue(const Device& device)
         }
     }
     m_lastSentNotificationDatePerDevice[key] = now;
-    UserNotificationCenter::shared()->postLowBatteryNotification(device);
+    m_notificationCenter->postLowBatteryNotification(device);
 }
 
 }

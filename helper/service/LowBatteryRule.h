@@ -2,6 +2,7 @@
 
 #include "framework/model/Device.h"
 #include "framework/preferences/PreferencesCenter.h"
+#include "helper/notifications/UserNotificationCenter.h"
 #include "platform/dispatch/Clock.h"
 
 #include <map>
@@ -20,7 +21,7 @@ public:
     // Seconds that must have passed (strictly more) between two notifications of one device.
     static constexpr double lowBatteryNotificationInterval = 1200;
 
-    explicit LowBatteryRule(std::shared_ptr<PreferencesCenter>);
+    LowBatteryRule(std::shared_ptr<PreferencesCenter>, std::shared_ptr<UserNotificationCenter>);
 
     // Runs the rule for one device of the current list against the previous list.
     void evaluate(const Device&, const DeviceList& previousDevices);
@@ -33,6 +34,7 @@ public:
 
 private:
     const std::shared_ptr<PreferencesCenter> m_preferencesCenter;
+    const std::shared_ptr<UserNotificationCenter> m_notificationCenter;
     std::map<std::string, platform::TimePoint> m_lastSentNotificationDatePerDevice;
 };
 
