@@ -1,6 +1,5 @@
 #include "platform/dispatch/RunLoop.h"
 
-#include "platform/dispatch/FileDescriptorWatch.h"
 #include "platform/dispatch/PendingWork.h"
 #include "platform/dispatch/TimerService.h"
 
@@ -118,7 +117,7 @@ void RunLoop::perform(std::function<void()> task)
         PendingWork::shared().notify();
 }
 
-std::unique_ptr<FileDescriptorWatch> RunLoop::addFileDescriptor(int fd, std::function<void()> readable)
+Subscription RunLoop::addFileDescriptor(int fd, std::function<void()> readable)
 {
     uint64_t watchID;
     {
@@ -135,7 +134,10 @@ std::unique_ptr<FileDescriptorWatch> RunLoop::addFileDescriptor(int fd, std::fun
         m_watches.erase(watchID);
         throw std::system_error(error, std::system_category(), "RunLoop: cannot watch file descriptor " + std::to_string(fd));
     }
-    return std::unique_ptr<FileDescriptorWatch>(new FileDescriptorWatch(weak_from_this(), watchID, fd));
+    return Subscription([weakLoop = weak_from_this(), watchID, fd] {
+        if (auto runLoop = weakLoop.lock())
+            runLoop->removeFileDescriptor(watchID, fd);
+    });
 }
 
 void RunLoop::removeFileDescriptor(uint64_t watchID, int fd)

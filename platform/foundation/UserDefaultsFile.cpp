@@ -325,12 +325,18 @@ void UserDefaultsFile::refreshFromWatcher()
     notify(changed);
 }
 
-uint64_t UserDefaultsFile::addListener(Listener listener)
+Subscription UserDefaultsFile::addListener(Listener listener)
 {
-    std::lock_guard lock(m_listenersMutex);
-    uint64_t identifier = m_nextListener++;
-    m_listeners.emplace_back(identifier, std::make_shared<const Listener>(std::move(listener)));
-    return identifier;
+    uint64_t identifier;
+    {
+        std::lock_guard lock(m_listenersMutex);
+        identifier = m_nextListener++;
+        m_listeners.emplace_back(identifier, std::make_shared<const Listener>(std::move(listener)));
+    }
+    return Subscription([weakFile = weak_from_this(), identifier] {
+        if (auto file = weakFile.lock())
+            file->removeListener(identifier);
+    });
 }
 
 void UserDefaultsFile::removeListener(uint64_t identifier)

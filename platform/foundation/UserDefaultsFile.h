@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/Subscription.h"
 #include "platform/foundation/DirectoryWatcher.h"
 #include "platform/foundation/Value.h"
 
@@ -35,7 +36,7 @@ namespace platform {
 //   Each change is reported once, whichever of the two notices it first.
 //
 // Thread-safe: every member may be called from any thread; listeners are called with no lock held.
-class UserDefaultsFile {
+class UserDefaultsFile : public std::enable_shared_from_this<UserDefaultsFile> {
 public:
     using Listener = std::function<void(const std::vector<std::string>& changedKeys)>;
 
@@ -55,12 +56,13 @@ public:
     // Writes what is still pending; answers whether nothing is left pending.
     bool flush();
 
-    uint64_t addListener(Listener);
-    void removeListener(uint64_t identifier);
+    // Called with the keys another process (or a reload) changed, while the subscription is held.
+    [[nodiscard]] Subscription addListener(Listener);
 
     UserDefaultsFile(std::string plistPath, std::string folder, std::string fileName);
 
 private:
+    void removeListener(uint64_t identifier);
     struct FileIdentity {
         dev_t device { 0 };
         ino_t inode { 0 };
