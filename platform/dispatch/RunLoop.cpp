@@ -96,10 +96,13 @@ void RunLoop::stop()
 bool RunLoop::runUntilIdle()
 {
     bool ranAnything = false;
-    // `|`, not `||`: every round does both.
-    while (TimerService::shared().fireDue() | runReadyWork())
+    // Every round does both.
+    for (;;) {
+        const bool fired = TimerService::shared().fireDue();
+        if (!runReadyWork() && !fired)
+            return ranAnything;
         ranAnything = true;
-    return ranAnything;
+    }
 }
 
 void RunLoop::perform(std::function<void()> task)
@@ -155,10 +158,13 @@ void RunLoop::removeFileDescriptor(uint64_t watchID, int fd)
 bool RunLoop::runReadyWork()
 {
     bool ranAnything = false;
-    // `|`, not `||`: every round does both.
-    while (runReadyTasks() | dispatchEvents(0))
+    // Every round does both.
+    for (;;) {
+        const bool ran = runReadyTasks();
+        if (!dispatchEvents(0) && !ran)
+            return ranAnything;
         ranAnything = true;
-    return ranAnything;
+    }
 }
 
 bool RunLoop::hasReadyTasks() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/base/Subscription.h"
+#include "platform/base/ThreadSafety.h"
 #include "platform/foundation/DirectoryWatcher.h"
 #include "platform/foundation/Value.h"
 
@@ -81,11 +82,11 @@ private:
 
     static FileIdentity currentIdentity(const std::string& path);
     Loaded load() const;
-    void remember(Loaded);
-    void refreshCacheLocked();
-    Value::Dictionary effectiveContentsLocked() const;
-    std::vector<std::string> takeChangesLocked();
-    bool writePendingLocked();
+    void remember(Loaded) PLATFORM_REQUIRES(m_mutex);
+    void refreshCacheLocked() PLATFORM_REQUIRES(m_mutex);
+    Value::Dictionary effectiveContentsLocked() const PLATFORM_REQUIRES(m_mutex);
+    std::vector<std::string> takeChangesLocked() PLATFORM_REQUIRES(m_mutex);
+    bool writePendingLocked() PLATFORM_REQUIRES(m_mutex);
     bool keepUnreadableFile() const;
     void refreshFromWatcher();
     void notify(const std::vector<std::string>& keys);
@@ -94,17 +95,17 @@ private:
     const std::string m_folder;
     const std::string m_fileName;
 
-    std::mutex m_mutex;
-    FileIdentity m_cachedIdentity;
-    Value m_cachedContents;
-    bool m_unreadableLogged { false };
+    mutable Mutex m_mutex;
+    FileIdentity m_cachedIdentity PLATFORM_GUARDED_BY(m_mutex);
+    Value m_cachedContents PLATFORM_GUARDED_BY(m_mutex);
+    bool m_unreadableLogged PLATFORM_GUARDED_BY(m_mutex) { false };
     // Changes not yet in the file; a none value removes its key.
-    Value::Dictionary m_pending;
-    Value::Dictionary m_reported;
+    Value::Dictionary m_pending PLATFORM_GUARDED_BY(m_mutex);
+    Value::Dictionary m_reported PLATFORM_GUARDED_BY(m_mutex);
 
-    std::mutex m_listenersMutex;
-    uint64_t m_nextListener { 1 };
-    std::vector<std::pair<uint64_t, std::shared_ptr<const Listener>>> m_listeners;
+    Mutex m_listenersMutex;
+    uint64_t m_nextListener PLATFORM_GUARDED_BY(m_listenersMutex) { 1 };
+    std::vector<std::pair<uint64_t, std::shared_ptr<const Listener>>> m_listeners PLATFORM_GUARDED_BY(m_listenersMutex);
 
     std::unique_ptr<DirectoryWatcher> m_watcher;
 };
