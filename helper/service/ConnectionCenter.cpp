@@ -6,6 +6,7 @@
 #include "framework/xpc/DeviceObserverRemoteDelegateProxy.h"
 #include "helper/service/PreferenceEntryMerge.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/ThreadChecks.h"
 #include "platform/widgetkit/WidgetCenter.h"
 #include "platform/xpc/XPCConnection.h"
 
@@ -205,6 +206,7 @@ DeviceList ConnectionCenter::visibleDevices(const DeviceList& devices) const
 
 void ConnectionCenter::refreshDevices(DeviceObserver& deviceObserver)
 {
+    PLATFORM_ASSERT_MAIN_THREAD();
     Log::helperLog().debug("did receive call to refresh devices");
     const DeviceList devices = deviceObserver.allConnectedDevices();
     updateDevicePreferenceEntries(devices);
