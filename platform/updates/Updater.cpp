@@ -13,8 +13,8 @@ namespace {
 
 const LogHandle& updatesLog()
 {
-    static const LogHandle handle("platform", "Updates");
-    return handle;
+    static const LogHandle& log = LogHandle::named("platform", "Updates");
+    return log;
 }
 
 bool isSchemeCharacter(unsigned char c)
