@@ -21,7 +21,7 @@ std::shared_ptr<BluetoothSystem> emptySystem()
 
 std::shared_ptr<BluetoothSystem> defaultSystem()
 {
-    static const LogHandle log("platform", "Bluetooth");
+    static const LogHandle& log = LogHandle::named("platform", "Bluetooth");
     // A run in a device world never mixes in the computer's own devices.
     if (auto world = DeviceWorld::fromEnvironment()) {
         if (world->hasSection(worldSection)) {

@@ -37,8 +37,7 @@ bool isRelevantDeviceProperty(const std::string& name)
 
 const LogHandle& blueZLog()
 {
-    static const LogHandle log("platform", "Bluetooth");
-    return log;
+    return LogHandle::named("platform", "Bluetooth");
 }
 
 // On the main thread: now when already there, else soon.

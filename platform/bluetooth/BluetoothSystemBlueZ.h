@@ -3,7 +3,6 @@
 #include "platform/bluetooth/BluetoothSystem.h"
 #include "platform/dbus/DBusSignal.h"
 #include "platform/foundation/Error.h"
-#include "platform/foundation/ObservationToken.h"
 
 #include <filesystem>
 #include <map>
@@ -104,7 +103,7 @@ private:
     Subscription m_propertySignals;
     Subscription m_fetch;
     Subscription m_discoveryCall;
-    ObservationToken m_wake;
+    Subscription m_wake;
     std::uint64_t m_generation = 0;
     bool m_loggedAbsence = false;
     bool m_isDiscovering = false;

@@ -2,7 +2,6 @@
 
 #include "platform/dbus/DBusMessageReader.h"
 #include "platform/dbus/DBusMessageWriter.h"
-#include "platform/dispatch/FileDescriptorWatch.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/dispatch/RunLoopTimer.h"
 #include "platform/dispatch/ThreadChecks.h"
@@ -24,8 +23,7 @@ constexpr const char* noReplyError = "org.freedesktop.DBus.Error.NoReply";
 
 const LogHandle& dbusLog()
 {
-    static const LogHandle log("platform", "DBus");
-    return log;
+    return LogHandle::named("platform", "DBus");
 }
 
 std::string text(const char* value)

@@ -18,7 +18,6 @@ struct sd_bus_slot;
 
 namespace platform {
 
-class FileDescriptorWatch;
 class RunLoopTimer;
 
 // A process's connection to a message bus, served on the main run loop: its socket is watched
@@ -111,7 +110,7 @@ private:
 
     sd_bus* m_bus;
     bool m_connected = true;
-    std::unique_ptr<FileDescriptorWatch> m_watch;
+    Subscription m_watch;
     std::shared_ptr<RunLoopTimer> m_timeoutTimer;
     std::uint64_t m_timeoutDeadline = UINT64_MAX;
     bool m_processScheduled = false;

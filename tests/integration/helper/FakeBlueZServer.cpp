@@ -1,6 +1,5 @@
 #include "platform/bluetooth/FakeBlueZService.h"
 #include "platform/dbus/DBusConnection.h"
-#include "platform/dispatch/FileDescriptorWatch.h"
 #include "platform/dispatch/RunLoop.h"
 
 #include <iostream>
