@@ -23,14 +23,14 @@ BlueZCentralManager::BlueZCentralManager(std::weak_ptr<BluetoothSystemBlueZ> sys
 
 BlueZCentralManager::~BlueZCentralManager()
 {
-    if (auto system = m_system.lock(); system && m_isScanning)
+    if (auto system = m_system.lock(); system && isScanning())
         system->scanningChanged();
 }
 
 void BlueZCentralManager::setState(CentralManagerState state)
 {
     {
-        std::lock_guard lock(m_mutex);
+        MutexLocker lock(m_mutex);
         if (state == m_state)
             return;
         m_state = state;
@@ -47,20 +47,20 @@ void BlueZCentralManager::reportConnection(const std::shared_ptr<BlueZPeripheral
 
 CentralManagerState BlueZCentralManager::state() const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     return m_state;
 }
 
 bool BlueZCentralManager::isScanning() const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     return m_isScanning;
 }
 
 void BlueZCentralManager::scanForPeripherals(const std::optional<std::vector<BluetoothUUID>>&, ScanOptions)
 {
     {
-        std::lock_guard lock(m_mutex);
+        MutexLocker lock(m_mutex);
         if (m_state != CentralManagerState::poweredOn)
             return;
     }
@@ -75,7 +75,7 @@ void BlueZCentralManager::stopScan()
 void BlueZCentralManager::setScanning(bool scanning)
 {
     {
-        std::lock_guard lock(m_mutex);
+        MutexLocker lock(m_mutex);
         if (m_isScanning == scanning)
             return;
         m_isScanning = scanning;

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/base/ThreadSafety.h"
 #include "platform/bluetooth/CentralManager.h"
 #include "platform/bluetooth/CentralManagerDelegate.h"
 
 #include <functional>
-#include <mutex>
 
 namespace platform {
 
@@ -45,9 +45,9 @@ private:
     const std::weak_ptr<BluetoothSystemBlueZ> m_system;
     const std::weak_ptr<CentralManagerDelegate> m_delegate;
     const std::shared_ptr<DispatchQueue> m_queue;
-    mutable std::mutex m_mutex;
-    CentralManagerState m_state;
-    bool m_isScanning = false;
+    mutable Mutex m_mutex;
+    CentralManagerState m_state PLATFORM_GUARDED_BY(m_mutex);
+    bool m_isScanning PLATFORM_GUARDED_BY(m_mutex) = false;
 };
 
 }

@@ -55,13 +55,13 @@ BlueZDevice::BlueZDevice(std::string path, std::weak_ptr<BluetoothSystemBlueZ> s
 
 void BlueZDevice::setInterface(const std::string& interface, DBusProperties properties)
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     m_interfaces[interface] = std::move(properties);
 }
 
 void BlueZDevice::changeProperties(const std::string& interface, const DBusProperties& changed, const std::vector<std::string>& invalidated)
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     auto& properties = m_interfaces[interface];
     for (const auto& [name, value] : changed)
         properties.insert_or_assign(name, value);
@@ -71,13 +71,13 @@ void BlueZDevice::changeProperties(const std::string& interface, const DBusPrope
 
 void BlueZDevice::removeInterface(const std::string& interface)
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     m_interfaces.erase(interface);
 }
 
 std::optional<DBusValue> BlueZDevice::property(const std::string& interface, const std::string& name) const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     auto found = m_interfaces.find(interface);
     if (found == m_interfaces.end())
         return std::nullopt;
@@ -182,7 +182,7 @@ std::shared_ptr<BlueZHIDDevice> BlueZDevice::hidObject()
 {
     if (!isHIDDevice())
         return nullptr;
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     if (!m_hidObject)
         m_hidObject = std::make_shared<BlueZHIDDevice>(weak_from_this(), m_powerSupplyRoot);
     return m_hidObject;
@@ -193,7 +193,7 @@ std::shared_ptr<BlueZPeripheral> BlueZDevice::peripheral()
     auto address = busAddress();
     if (!address || !hasUUID(batteryServiceUUID))
         return nullptr;
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     if (!m_peripheral)
         m_peripheral = BlueZPeripheral::create(m_system, m_path, *address);
     return m_peripheral;
@@ -201,7 +201,7 @@ std::shared_ptr<BlueZPeripheral> BlueZDevice::peripheral()
 
 std::shared_ptr<BlueZPeripheral> BlueZDevice::existingPeripheral() const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     return m_peripheral;
 }
 

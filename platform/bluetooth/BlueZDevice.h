@@ -1,12 +1,12 @@
 #pragma once
 
+#include "platform/base/ThreadSafety.h"
 #include "platform/bluetooth/BluetoothDevice.h"
 #include "platform/dbus/DBusValue.h"
 
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <mutex>
 
 namespace platform {
 
@@ -79,10 +79,10 @@ private:
     const std::string m_path;
     const std::weak_ptr<BluetoothSystemBlueZ> m_system;
     const std::filesystem::path m_powerSupplyRoot;
-    mutable std::mutex m_mutex;
-    std::map<std::string, DBusProperties> m_interfaces;
-    std::shared_ptr<BlueZHIDDevice> m_hidObject;
-    std::shared_ptr<BlueZPeripheral> m_peripheral;
+    mutable Mutex m_mutex;
+    std::map<std::string, DBusProperties> m_interfaces PLATFORM_GUARDED_BY(m_mutex);
+    std::shared_ptr<BlueZHIDDevice> m_hidObject PLATFORM_GUARDED_BY(m_mutex);
+    std::shared_ptr<BlueZPeripheral> m_peripheral PLATFORM_GUARDED_BY(m_mutex);
 };
 
 }

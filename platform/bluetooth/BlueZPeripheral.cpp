@@ -37,7 +37,7 @@ BlueZPeripheral::BlueZPeripheral(std::weak_ptr<BluetoothSystemBlueZ> system, std
 
 void BlueZPeripheral::requestConnection(const std::shared_ptr<BlueZCentralManager>& manager)
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     m_requester = manager;
     if (m_isConnected)
         reportConnectionLocked();
@@ -45,7 +45,7 @@ void BlueZPeripheral::requestConnection(const std::shared_ptr<BlueZCentralManage
 
 void BlueZPeripheral::deviceChanged(bool connectedAndResolved)
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     m_isConnected = connectedAndResolved;
     if (!connectedAndResolved) {
         m_queue = nullptr;
@@ -65,13 +65,13 @@ void BlueZPeripheral::reportConnectionLocked()
 
 void BlueZPeripheral::setDelegate(std::weak_ptr<PeripheralDelegate> delegate)
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     m_delegate = std::move(delegate);
 }
 
 std::vector<std::shared_ptr<GATTService>> BlueZPeripheral::services() const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     return m_services;
 }
 
@@ -81,7 +81,7 @@ void BlueZPeripheral::discoverServices(const std::optional<std::vector<Bluetooth
     if (!system)
         return;
     auto exported = system->services(m_devicePath);
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     if (!m_queue)
         return;
     std::vector<std::shared_ptr<GATTService>> services;
@@ -103,14 +103,14 @@ void BlueZPeripheral::discoverCharacteristics(const std::optional<std::vector<Bl
         return;
     std::string servicePath;
     {
-        std::lock_guard lock(m_mutex);
+        MutexLocker lock(m_mutex);
         auto found = m_objectPaths.find(service.get());
         if (found == m_objectPaths.end())
             return;
         servicePath = found->second;
     }
     auto exported = system->characteristics(servicePath);
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     if (!m_queue)
         return;
     std::vector<std::shared_ptr<GATTCharacteristic>> characteristics;
@@ -133,7 +133,7 @@ void BlueZPeripheral::readValue(const std::shared_ptr<GATTCharacteristic>& chara
         return;
     std::string path;
     {
-        std::lock_guard lock(m_mutex);
+        MutexLocker lock(m_mutex);
         auto found = m_objectPaths.find(characteristic.get());
         if (!m_queue || found == m_objectPaths.end())
             return;
@@ -143,7 +143,7 @@ void BlueZPeripheral::readValue(const std::shared_ptr<GATTCharacteristic>& chara
         auto self = weakThis.lock();
         if (!self)
             return;
-        std::lock_guard lock(self->m_mutex);
+        MutexLocker lock(self->m_mutex);
         // A read that comes back after a disconnection has no result.
         if (!self->m_queue)
             return;
@@ -160,7 +160,7 @@ void BlueZPeripheral::deliverLocked(Delivery delivery)
     m_queue->async([self = shared_from_this(), delivery = std::move(delivery)] {
         std::shared_ptr<PeripheralDelegate> delegate;
         {
-            std::lock_guard lock(self->m_mutex);
+            MutexLocker lock(self->m_mutex);
             delegate = self->m_delegate.lock();
         }
         if (delegate)

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "platform/base/ThreadSafety.h"
 #include "platform/bluetooth/Peripheral.h"
 #include "platform/bluetooth/PeripheralDelegate.h"
 
 #include <functional>
 #include <map>
-#include <mutex>
 #include <string>
 
 namespace platform {
@@ -48,20 +48,20 @@ private:
     using Delivery = std::function<void(PeripheralDelegate&, const std::shared_ptr<Peripheral>&)>;
 
     BlueZPeripheral(std::weak_ptr<BluetoothSystemBlueZ> system, std::string devicePath, BluetoothUUID identifier);
-    void deliverLocked(Delivery delivery);
-    void reportConnectionLocked();
+    void deliverLocked(Delivery delivery) PLATFORM_REQUIRES(m_mutex);
+    void reportConnectionLocked() PLATFORM_REQUIRES(m_mutex);
 
     const std::weak_ptr<BluetoothSystemBlueZ> m_system;
     const std::string m_devicePath;
     const BluetoothUUID m_identifier;
-    mutable std::mutex m_mutex;
-    std::weak_ptr<PeripheralDelegate> m_delegate;
-    std::weak_ptr<BlueZCentralManager> m_requester;
-    bool m_isConnected = false;
-    std::shared_ptr<DispatchQueue> m_queue;
-    std::vector<std::shared_ptr<GATTService>> m_services;
+    mutable Mutex m_mutex;
+    std::weak_ptr<PeripheralDelegate> m_delegate PLATFORM_GUARDED_BY(m_mutex);
+    std::weak_ptr<BlueZCentralManager> m_requester PLATFORM_GUARDED_BY(m_mutex);
+    bool m_isConnected PLATFORM_GUARDED_BY(m_mutex) = false;
+    std::shared_ptr<DispatchQueue> m_queue PLATFORM_GUARDED_BY(m_mutex);
+    std::vector<std::shared_ptr<GATTService>> m_services PLATFORM_GUARDED_BY(m_mutex);
     // The bus object of every service and characteristic handed out.
-    std::map<const void*, std::string> m_objectPaths;
+    std::map<const void*, std::string> m_objectPaths PLATFORM_GUARDED_BY(m_mutex);
 };
 
 }

@@ -111,7 +111,7 @@ void BluetoothSystemBlueZ::start()
     });
     m_wake = Workspace::shared().addDidWakeObserver(DispatchQueue::main(), [weakThis] {
         auto self = weakThis.lock();
-        if (self && self->m_isAvailable)
+        if (self && !self->m_owner.empty())
             self->fetch();
     });
 }
@@ -157,7 +157,7 @@ void BluetoothSystemBlueZ::fetch()
 void BluetoothSystemBlueZ::replaceObjects(const DBusManagedObjects& objects)
 {
     {
-        std::lock_guard lock(m_mutex);
+        MutexLocker lock(m_mutex);
         auto previous = std::move(m_devices);
         m_devices.clear();
         m_adapters.clear();
@@ -181,7 +181,7 @@ void BluetoothSystemBlueZ::replaceObjects(const DBusManagedObjects& objects)
 void BluetoothSystemBlueZ::clearObjects()
 {
     {
-        std::lock_guard lock(m_mutex);
+        MutexLocker lock(m_mutex);
         m_devices.clear();
         m_adapters.clear();
         m_services.clear();
@@ -225,7 +225,7 @@ void BluetoothSystemBlueZ::interfacesAdded(const DBusSignal& signal)
         interfaces[name] = properties.propertiesValue().value_or(DBusProperties {});
     bool devicesChanged;
     {
-        std::lock_guard lock(m_mutex);
+        MutexLocker lock(m_mutex);
         if (!m_isAvailable)
             return;
         const auto& path = *signal.arguments[0].stringValue();
@@ -246,7 +246,7 @@ void BluetoothSystemBlueZ::interfacesRemoved(const DBusSignal& signal)
         return;
     bool devicesChanged = false;
     {
-        std::lock_guard lock(m_mutex);
+        MutexLocker lock(m_mutex);
         auto device = m_devices.find(path);
         devicesChanged = device != m_devices.end() && device->second->isPaired();
         for (const auto& interface : *names) {
@@ -276,7 +276,7 @@ void BluetoothSystemBlueZ::propertiesChanged(const DBusSignal& signal)
         return;
     bool devicesChanged = false;
     {
-        std::lock_guard lock(m_mutex);
+        MutexLocker lock(m_mutex);
         if (interface == adapterInterface) {
             auto adapter = m_adapters.find(signal.path);
             if (adapter == m_adapters.end())
@@ -311,7 +311,7 @@ void BluetoothSystemBlueZ::changed(bool devicesChanged)
         m_isDiscovering = false;
     std::vector<std::shared_ptr<BlueZDevice>> devices;
     {
-        std::lock_guard lock(m_mutex);
+        MutexLocker lock(m_mutex);
         for (const auto& [path, device] : m_devices)
             devices.push_back(device);
     }
@@ -337,7 +337,7 @@ void BluetoothSystemBlueZ::changed(bool devicesChanged)
 
 std::optional<std::vector<std::shared_ptr<BluetoothDevice>>> BluetoothSystemBlueZ::pairedDevices() const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     std::vector<std::shared_ptr<BluetoothDevice>> paired;
     for (const auto& [path, device] : m_devices) {
         if (device->isPaired())
@@ -356,7 +356,7 @@ std::shared_ptr<BluetoothHIDDevice> BluetoothSystemBlueZ::hidDevice(BluetoothHID
 std::shared_ptr<CentralManager> BluetoothSystemBlueZ::makeCentralManager(std::weak_ptr<CentralManagerDelegate> delegate, std::shared_ptr<DispatchQueue> queue)
 {
     auto manager = BlueZCentralManager::create(weak_from_this(), std::move(delegate), std::move(queue), centralState());
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     std::erase_if(m_managers, [](const auto& weakManager) { return weakManager.expired(); });
     m_managers.push_back(manager);
     return manager;
@@ -375,7 +375,7 @@ Subscription BluetoothSystemBlueZ::addChangeObserver(std::function<void()> obser
 
 std::vector<std::shared_ptr<BlueZCentralManager>> BluetoothSystemBlueZ::managers() const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     std::vector<std::shared_ptr<BlueZCentralManager>> alive;
     for (const auto& weakManager : m_managers) {
         if (auto manager = weakManager.lock())
@@ -393,7 +393,7 @@ std::optional<std::string> BluetoothSystemBlueZ::adapterPathLocked() const
 
 CentralManagerState BluetoothSystemBlueZ::centralState() const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     if (!m_hasReport)
         return CentralManagerState::unknown;
     if (!m_isAvailable || m_adapters.empty())
@@ -420,7 +420,7 @@ void BluetoothSystemBlueZ::updateDiscovery()
         return;
     std::optional<std::string> adapter;
     {
-        std::lock_guard lock(m_mutex);
+        MutexLocker lock(m_mutex);
         adapter = adapterPathLocked();
     }
     if (!adapter)
@@ -452,7 +452,7 @@ std::vector<std::shared_ptr<Peripheral>> BluetoothSystemBlueZ::retrievePeriphera
 {
     std::vector<std::shared_ptr<BlueZDevice>> devices;
     {
-        std::lock_guard lock(m_mutex);
+        MutexLocker lock(m_mutex);
         for (const auto& [path, device] : m_devices)
             devices.push_back(device);
     }
@@ -480,13 +480,13 @@ std::vector<BluetoothSystemBlueZ::GATTObject> BluetoothSystemBlueZ::childrenLock
 
 std::vector<BluetoothSystemBlueZ::GATTObject> BluetoothSystemBlueZ::services(const std::string& devicePath) const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     return childrenLocked(m_services, devicePath);
 }
 
 std::vector<BluetoothSystemBlueZ::GATTObject> BluetoothSystemBlueZ::characteristics(const std::string& servicePath) const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     return childrenLocked(m_characteristics, servicePath);
 }
 

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "platform/base/ThreadSafety.h"
 #include "platform/bluetooth/BluetoothSystem.h"
 #include "platform/dbus/DBusSignal.h"
 #include "platform/foundation/Error.h"
 
 #include <filesystem>
 #include <map>
-#include <mutex>
 
 namespace platform {
 
@@ -71,7 +71,7 @@ private:
     void fetch();
     void replaceObjects(const DBusManagedObjects& objects);
     void clearObjects();
-    void addInterfacesLocked(const std::string& path, const std::map<std::string, DBusProperties>& interfaces);
+    void addInterfacesLocked(const std::string& path, const std::map<std::string, DBusProperties>& interfaces) PLATFORM_REQUIRES(m_mutex);
     void interfacesAdded(const DBusSignal& signal);
     void interfacesRemoved(const DBusSignal& signal);
     void propertiesChanged(const DBusSignal& signal);
@@ -80,20 +80,20 @@ private:
     void changed(bool devicesChanged);
     void updateDiscovery();
     std::vector<std::shared_ptr<BlueZCentralManager>> managers() const;
-    std::optional<std::string> adapterPathLocked() const;
+    std::optional<std::string> adapterPathLocked() const PLATFORM_REQUIRES(m_mutex);
     static std::vector<GATTObject> childrenLocked(const std::map<std::string, GATTEntry>& objects, const std::string& parent);
 
     const std::shared_ptr<DBusConnection> m_bus;
     const std::filesystem::path m_powerSupplyRoot;
 
-    mutable std::mutex m_mutex;
-    bool m_isAvailable = false;
-    bool m_hasReport = false;
-    std::map<std::string, std::shared_ptr<BlueZDevice>> m_devices;
-    std::map<std::string, DBusProperties> m_adapters;
-    std::map<std::string, GATTEntry> m_services;
-    std::map<std::string, GATTEntry> m_characteristics;
-    std::vector<std::weak_ptr<BlueZCentralManager>> m_managers;
+    mutable Mutex m_mutex;
+    bool m_isAvailable PLATFORM_GUARDED_BY(m_mutex) = false;
+    bool m_hasReport PLATFORM_GUARDED_BY(m_mutex) = false;
+    std::map<std::string, std::shared_ptr<BlueZDevice>> m_devices PLATFORM_GUARDED_BY(m_mutex);
+    std::map<std::string, DBusProperties> m_adapters PLATFORM_GUARDED_BY(m_mutex);
+    std::map<std::string, GATTEntry> m_services PLATFORM_GUARDED_BY(m_mutex);
+    std::map<std::string, GATTEntry> m_characteristics PLATFORM_GUARDED_BY(m_mutex);
+    std::vector<std::weak_ptr<BlueZCentralManager>> m_managers PLATFORM_GUARDED_BY(m_mutex);
 
     // Main thread only.
     Subscription m_ownerWatch;
