@@ -1,6 +1,7 @@
 #include "framework/observer/DeviceObserver.h"
 #include "framework/preferences/PreferencesCenter.h"
 #include "framework/preferences/SuiteDefaults.h"
+#include "framework/support/Log.h"
 #include "helper/app/AppDelegate.h"
 #include "helper/service/ConnectionCenter.h"
 #include "platform/appkit/Application.h"
@@ -13,18 +14,24 @@
 
 // The helper agent. Its long-lived objects are made in this order and kept until the process
 // ends; device observation runs before the application exists, the listener is resumed last.
+// The listener holds the service's name from the start: one helper per user and runtime folder,
+// and clients that connect while it launches wait until it is resumed.
 int main()
 {
-    auto preferencesCenter = ampora::PreferencesCenter::create(ampora::SuiteDefaults::suiteDefaults(), ampora::SuiteDefaults::suiteDefaultsPlistURL());
-    auto deviceObserver = ampora::DeviceObserver::create();
-    auto connectionCenter = ampora::ConnectionCenter::create(preferencesCenter, deviceObserver);
-
     auto helperBundleIdentifier = platform::Bundle::main()->bundleIdentifier();
     if (!helperBundleIdentifier) {
         std::fprintf(stderr, "fatal: the helper bundle %s has no identifier\n", platform::Bundle::main()->bundlePath().c_str());
         return EXIT_FAILURE;
     }
     auto xpcListener = platform::XPCListener::create(*helperBundleIdentifier);
+    if (!xpcListener->listen()) {
+        ampora::Log::helperLog().error("another helper serves %@ or it cannot be served; this one ends", *helperBundleIdentifier);
+        return EXIT_FAILURE;
+    }
+
+    auto preferencesCenter = ampora::PreferencesCenter::create(ampora::SuiteDefaults::suiteDefaults(), ampora::SuiteDefaults::suiteDefaultsPlistURL());
+    auto deviceObserver = ampora::DeviceObserver::create();
+    auto connectionCenter = ampora::ConnectionCenter::create(preferencesCenter, deviceObserver);
     xpcListener->setDelegate(connectionCenter);
 
     auto application = platform::Application::shared();

@@ -8,6 +8,7 @@
 #include "helper/app/AppDelegate.h"
 #include "helper/app/MainApplicationBundle.h"
 #include "helper/notifications/UserNotificationCenter.h"
+#include "helper/service/RecordedDevice.h"
 #include "platform/appkit/Application.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Bundle.h"
@@ -218,7 +219,9 @@ DeviceList ConnectionCenter::visibleDevices(const DeviceList& devices) const
 void ConnectionCenter::refreshDevices(DeviceObserver& deviceObserver)
 {
     Log::helperLog().debug("did receive call to refresh devices");
-    const DeviceList devices = deviceObserver.allConnectedDevices();
+    // Read once: sources change their devices in place, so this refresh and the next one work on
+    // what was seen now.
+    const DeviceList devices = RecordedDevice::recordAll(deviceObserver.allConnectedDevices());
     updateDevicePreferenceEntries(devices);
     if (!isUnchangedFromPreviousSnapshot(devices)) {
         if (m_preferencesCenter->notificationsEnabled()) {
@@ -337,7 +340,7 @@ void ConnectionCenter::evaluateLowBatteryNotification(const Device& device)
 void ConnectionCenter::notifyLowBatteryIfDue(const Device& device)
 {
     const auto key = device.identifier();
-    const auto now = platform::Clock::now();
+    const auto now = platform::Clock::sinceBoot();
     auto last = m_lastSentNotificationDatePerDevice.find(key);
     if (last != m_lastSentNotificationDatePerDevice.end()) {
         const double elapsed = std::abs(std::chrono::duration<double>(now - last->second).count());

@@ -39,7 +39,8 @@ class ConnectionCenter final : public platform::XPCListenerDelegate,
                                public DeviceObserverDelegate,
                                public std::enable_shared_from_this<ConnectionCenter> {
 public:
-    // Seconds that must have passed (strictly more) between two notifications of one device.
+    // Seconds that must have passed (strictly more, time asleep included) between two
+    // notifications of one device.
     static constexpr double lowBatteryNotificationInterval = 1200;
 
     // Registers defaultDeviceProviders(), starts the observer and asks for notification
@@ -89,8 +90,10 @@ private:
     std::map<std::string, std::shared_ptr<platform::XPCConnection>> m_activeConnections;
     const std::shared_ptr<platform::DispatchQueue> m_xpcConnectionAccessQueue;
     const std::shared_ptr<PreferencesCenter> m_preferencesCenter;
+    // Records of what the last refresh saw (RecordedDevice), never the sources' live devices.
     DeviceList m_previousDeviceSnapshot;
-    std::map<std::string, platform::TimePoint> m_lastSentNotificationDatePerDevice;
+    // Time since boot, suspended time included, of the last notification per device identifier.
+    std::map<std::string, platform::Duration> m_lastSentNotificationDatePerDevice;
     const std::optional<std::string> m_mainApplicationBundlePath;
 };
 

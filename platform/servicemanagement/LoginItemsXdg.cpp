@@ -203,24 +203,30 @@ std::optional<pid_t> spawnInOwnSession(const fs::path& program, const fs::path& 
     return pid;
 }
 
-// Real time, not the platform clock: this waits for another process.
+// Real time, not the platform clock: this waits for another process. The started process may end
+// at once because another one already holds the service (started at login, say, and not yet
+// listening when this looked); then this waits for that one.
 void waitUntilServed(const fs::path& socketPath, pid_t pid)
 {
     auto deadline = std::chrono::steady_clock::now() + serviceStartTimeout;
+    bool ended = false;
     while (!isServed(socketPath)) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) {
-            log().error("The login item (process %d) ended before it served %@", static_cast<int>(pid), socketPath.string());
-            return;
+        if (!ended && ::waitpid(pid, nullptr, WNOHANG) == pid) {
+            ended = true;
+            log().info("The login item (process %d) ended; waiting for the process that serves %@", static_cast<int>(pid), socketPath.string());
         }
         if (std::chrono::steady_clock::now() >= deadline) {
-            log().error("The login item (process %d) does not serve %@ yet", static_cast<int>(pid), socketPath.string());
+            if (ended)
+                log().error("The login item (process %d) ended and nobody serves %@", static_cast<int>(pid), socketPath.string());
+            else
+                log().error("The login item (process %d) does not serve %@ yet", static_cast<int>(pid), socketPath.string());
             break;
         }
         ::poll(nullptr, 0, 20);
     }
     // The helper is a child of this process; reap it whenever it ends.
-    std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+    if (!ended)
+        std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
 }
 
 bool startUnlessServed(const std::string& identifier, const fs::path& program)
