@@ -82,6 +82,12 @@ void AppDelegate::startUpdater()
     m_updater->checkForUpdatesInBackground();
 }
 
+void AppDelegate::checkForUpdates()
+{
+    if (m_updater)
+        m_updater->checkForUpdates();
+}
+
 std::optional<std::string> AppDelegate::pathToRelaunchForUpdater(platform::Updater&)
 {
     auto bundle = mainApplicationBundle();
