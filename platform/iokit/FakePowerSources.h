@@ -7,8 +7,9 @@
 
 namespace platform {
 
-// Power sources that tests set: install with PowerSources::setBackend, set the descriptions,
-// then postChange() to notify every watcher on its run loop, whether or not anything changed.
+// Power sources that tests set: install with a ScopedOverride of PowerSources::backendOverride(),
+// set the descriptions, then postChange() to notify every watcher on its run loop, whether or not
+// anything changed.
 class FakePowerSources final : public PowerSourcesBackend {
 public:
     void setDescriptions(std::vector<Value> descriptions)
