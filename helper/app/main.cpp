@@ -17,8 +17,9 @@
 
 // The helper agent. Its long-lived objects are made in this order and kept until the process
 // ends; device observation runs before the application exists, the listener is resumed last.
-// The listener holds the service's name from the start: one helper per user and runtime folder,
-// and clients that connect while it launches wait until it is resumed.
+// The listener claims the service's name first, so there is one helper per user and runtime
+// folder, and listens as soon as it is made, so clients that connect while the helper launches
+// wait until it is resumed.
 int main()
 {
     auto helperBundleIdentifier = platform::Bundle::main()->bundleIdentifier();
@@ -27,7 +28,7 @@ int main()
         return EXIT_FAILURE;
     }
     auto xpcListener = platform::XPCListener::create(*helperBundleIdentifier);
-    if (!xpcListener->listen()) {
+    if (!xpcListener->claim()) {
         ampora::Log::helperLog().error("another helper serves %@ or it cannot be served; this one ends", *helperBundleIdentifier);
         return EXIT_FAILURE;
     }
@@ -45,6 +46,10 @@ int main()
                     appDelegate->checkForUpdates();
             } });
     xpcListener->setDelegate(connectionCenter);
+    if (!xpcListener->listen()) {
+        ampora::Log::helperLog().error("cannot listen on %@; this helper ends", *helperBundleIdentifier);
+        return EXIT_FAILURE;
+    }
 
     auto application = platform::Application::shared();
     auto appDelegate = std::make_shared<ampora::AppDelegate>(preferencesCenter, connectionCenter, xpcListener);

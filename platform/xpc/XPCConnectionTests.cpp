@@ -352,13 +352,14 @@ TEST_F(XPCConnectionTest, ClientsOfAListeningListenerWaitUntilItIsResumed)
     early->invalidate();
 }
 
-TEST_F(XPCConnectionTest, TheNameIsHeldFromListenUntilInvalidation)
+TEST_F(XPCConnectionTest, TheNameIsHeldFromClaimUntilInvalidation)
 {
     auto first = XPCListener::create("test.once");
-    ASSERT_TRUE(first->listen());
+    ASSERT_TRUE(first->claim());
     LogCapture capture;
-    EXPECT_FALSE(XPCListener::create("test.once")->listen());
-    EXPECT_TRUE(capture.contains("cannot serve test.once: another listener holds"));
+    EXPECT_FALSE(XPCListener::create("test.once")->claim());
+    EXPECT_FALSE(XPCListener::create("test.once")->resume());
+    EXPECT_EQ(capture.count("cannot serve test.once: another listener holds"), 2u);
     first->invalidate();
     auto second = XPCListener::create("test.once");
     EXPECT_TRUE(second->resume());

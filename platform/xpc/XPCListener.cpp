@@ -77,6 +77,20 @@ void XPCListener::setDelegate(std::weak_ptr<XPCListenerDelegate> delegate)
     m_delegate = std::move(delegate);
 }
 
+bool XPCListener::claim()
+{
+    std::string reason;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_lock >= 0 || m_invalidated)
+            return m_lock >= 0;
+        if (claimLocked(&reason))
+            return true;
+    }
+    xpcLog().error("cannot serve %@: %@", m_serviceName, reason);
+    return false;
+}
+
 bool XPCListener::listen()
 {
     std::string reason;
@@ -113,7 +127,7 @@ bool XPCListener::resume()
     return false;
 }
 
-bool XPCListener::listenLocked(std::string* failureReason)
+bool XPCListener::claimLocked(std::string* failureReason)
 {
     std::optional<std::string> path = XPCServiceDirectory::socketPath(m_serviceName, failureReason);
     if (!path)
@@ -121,11 +135,13 @@ bool XPCListener::listenLocked(std::string* failureReason)
     m_lock = takeLock(*path + ".lock", failureReason);
     if (m_lock < 0)
         return false;
-    if (bindLocked(*path, failureReason))
-        return true;
-    ::close(m_lock);
-    m_lock = -1;
-    return false;
+    m_path = *path;
+    return true;
+}
+
+bool XPCListener::listenLocked(std::string* failureReason)
+{
+    return (m_lock >= 0 || claimLocked(failureReason)) && bindLocked(m_path, failureReason);
 }
 
 // Under the name's lock: a socket already there was left by a listener that is gone.
@@ -152,7 +168,6 @@ bool XPCListener::bindLocked(const std::string& path, std::string* failureReason
             ::close(wake);
         return false;
     }
-    m_path = path;
     m_socket = fd;
     m_wake = wake;
     m_device = bound.st_dev;
@@ -163,14 +178,15 @@ bool XPCListener::bindLocked(const std::string& path, std::string* failureReason
 // Removes the socket (when it is still ours) and gives the name up.
 void XPCListener::releaseLocked()
 {
-    if (m_socket < 0)
-        return;
-    struct stat current { };
-    if (lstat(m_path.c_str(), &current) == 0 && current.st_dev == m_device && current.st_ino == m_inode)
-        ::unlink(m_path.c_str());
-    ::close(m_socket);
-    ::close(m_wake);
-    ::close(m_lock);
+    if (m_socket >= 0) {
+        struct stat current { };
+        if (lstat(m_path.c_str(), &current) == 0 && current.st_dev == m_device && current.st_ino == m_inode)
+            ::unlink(m_path.c_str());
+        ::close(m_socket);
+        ::close(m_wake);
+    }
+    if (m_lock >= 0)
+        ::close(m_lock);
     m_socket = m_wake = m_lock = -1;
 }
 

@@ -15,12 +15,13 @@ class DispatchQueue;
 // new connection, with the peer's credentials, to the delegate.
 //
 //   auto listener = XPCListener::create("org.example.Service");
-//   if (!listener->listen()) ... // another process serves the name: give up
+//   if (!listener->claim()) ...  // another process serves the name: give up
+//   ...
 //   listener->setDelegate(serviceDelegate);
-//   ...                          // clients that connect now wait in the socket's backlog
+//   listener->listen();          // clients that connect now wait in the socket's backlog
 //   listener->resume();          // from here on they are answered
 //
-// One listener per name and runtime folder: listen() takes an exclusive lock beside the socket
+// One listener per name and runtime folder: claim() takes an exclusive lock beside the socket
 // (<socket>.lock) and holds it until the listener is invalidated, so a second listener of the
 // name, in this process or another, fails at once; under the lock a socket left behind by a
 // listener that is gone is replaced. A resumed listener accepts on a thread of its own, asks the
@@ -37,16 +38,20 @@ public:
     const std::string& serviceName() const { return m_serviceName; }
     void setDelegate(std::weak_ptr<XPCListenerDelegate> delegate);
 
-    // Takes the name's lock, binds and listens without accepting; false, with a log line, when
-    // the name cannot be served. Later calls answer whether the listener holds the name.
+    // Takes the name's lock; false, with a log line, when another listener holds it or it cannot
+    // be taken. Later calls answer whether the listener holds the name.
+    bool claim();
+    // Claims the name unless claimed, then binds and listens without accepting; false, with a log
+    // line, when the name cannot be served. Later calls answer whether the listener listens.
     bool listen();
-    // Starts accepting (listening first if listen() was not called); false, with a log line, when
-    // the name cannot be served. Later calls answer whether the listener is serving.
+    // Starts accepting (listening first unless it listens); false, with a log line, when the name
+    // cannot be served. Later calls answer whether the listener is serving.
     bool resume();
     void invalidate();
 
 private:
     explicit XPCListener(std::string serviceName);
+    bool claimLocked(std::string* failureReason);
     bool listenLocked(std::string* failureReason);
     bool bindLocked(const std::string& path, std::string* failureReason);
     void releaseLocked();
