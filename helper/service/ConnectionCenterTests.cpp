@@ -94,6 +94,13 @@ protected:
         m_environment.runUntilIdle();
     }
 
+    // The keyboard falls from above its threshold to below it.
+    void keyboardCrossing()
+    {
+        refresh({ device("kb", "Keyboard", 30) });
+        refresh({ device("kb", "Keyboard", 10) });
+    }
+
     size_t notificationCount() const { return m_notifications.delivered().size(); }
 
     platform::TemporaryDirectory m_home;
@@ -256,24 +263,20 @@ TEST_F(ConnectionCenterTest, LowBatteryRule)
 
 TEST_F(ConnectionCenterTest, ThrottleLetsOneNotificationThroughEvery1200Seconds)
 {
-    auto crossing = [&] {
-        refresh({ device("kb", "Keyboard", 30) });
-        refresh({ device("kb", "Keyboard", 10) });
-    };
-    crossing();
+    keyboardCrossing();
     EXPECT_EQ(notificationCount(), 1u);
 
     m_environment.advanceBy(platform::seconds(600));
-    crossing();
+    keyboardCrossing();
     EXPECT_EQ(notificationCount(), 1u);
     EXPECT_TRUE(m_log.contains("not notifying user of low battery for kb because last notification was 600.000000 sec ago"));
 
     m_environment.advanceBy(platform::seconds(600));
-    crossing();
+    keyboardCrossing();
     EXPECT_EQ(notificationCount(), 1u) << "exactly 1200 seconds is not enough";
 
     m_environment.advanceBy(platform::seconds(1201));
-    crossing();
+    keyboardCrossing();
     EXPECT_EQ(notificationCount(), 2u);
 }
 
@@ -297,19 +300,15 @@ TEST_F(ConnectionCenterTest, ADeviceChangedInPlaceIsComparedWithWhatTheLastRefre
 
 TEST_F(ConnectionCenterTest, TimeAsleepCountsTowardsTheThrottle)
 {
-    auto crossing = [&] {
-        refresh({ device("kb", "Keyboard", 30) });
-        refresh({ device("kb", "Keyboard", 10) });
-    };
-    crossing();
+    keyboardCrossing();
     m_environment.suspendFor(platform::seconds(1000));
     m_environment.advanceBy(platform::seconds(100));
-    crossing();
+    keyboardCrossing();
     EXPECT_EQ(notificationCount(), 1u);
     EXPECT_TRUE(m_log.contains("last notification was 1100.000000 sec ago"));
 
     m_environment.suspendFor(platform::seconds(101));
-    crossing();
+    keyboardCrossing();
     EXPECT_EQ(notificationCount(), 2u) << "1201 seconds since the first, 100 of them awake";
 }
 

@@ -79,26 +79,23 @@ void XPCListener::setDelegate(std::weak_ptr<XPCListenerDelegate> delegate)
 
 bool XPCListener::claim()
 {
-    std::string reason;
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_lock >= 0 || m_invalidated)
-            return m_lock >= 0;
-        if (claimLocked(&reason))
-            return true;
-    }
-    xpcLog().error("cannot serve %@: %@", m_serviceName, reason);
-    return false;
+    return prepare(false);
 }
 
 bool XPCListener::listen()
 {
+    return prepare(true);
+}
+
+bool XPCListener::prepare(bool andListen)
+{
     std::string reason;
     {
         std::lock_guard lock(m_mutex);
-        if (m_socket >= 0 || m_invalidated)
-            return m_socket >= 0;
-        if (listenLocked(&reason))
+        const bool done = andListen ? m_socket >= 0 : m_lock >= 0;
+        if (done || m_invalidated)
+            return done;
+        if (andListen ? listenLocked(&reason) : claimLocked(&reason))
             return true;
     }
     xpcLog().error("cannot serve %@: %@", m_serviceName, reason);

@@ -51,6 +51,8 @@ public:
 
 private:
     explicit XPCListener(std::string serviceName);
+    // claim() or listen(), with its log line.
+    bool prepare(bool andListen);
     bool claimLocked(std::string* failureReason);
     bool listenLocked(std::string* failureReason);
     bool bindLocked(const std::string& path, std::string* failureReason);
