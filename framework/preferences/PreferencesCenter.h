@@ -3,8 +3,8 @@
 #include "framework/preferences/PreferenceEntry.h"
 #include "framework/preferences/PreferencesCenterDelegate.h"
 #include "framework/preferences/StoredPreferenceEntries.h"
+#include "platform/base/Subscription.h"
 #include "platform/foundation/Object.h"
-#include "platform/foundation/ObservationToken.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <memory>
@@ -72,7 +72,7 @@ private:
     std::weak_ptr<PreferencesCenterDelegate> m_delegate;
     const std::shared_ptr<platform::UserDefaults> m_defaults;
     const std::optional<std::string> m_suiteDefaultsPlistURL;
-    std::vector<platform::ObservationToken> m_observations;
+    std::vector<platform::Subscription> m_observations;
     struct DecodedEntries {
         std::optional<platform::Value> source;
         std::shared_ptr<const StoredPreferenceEntries> entries;

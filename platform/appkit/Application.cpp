@@ -1,7 +1,6 @@
 #include "platform/appkit/Application.h"
 
 #include "platform/appkit/AppKitLog.h"
-#include "platform/dispatch/FileDescriptorWatch.h"
 #include "platform/dispatch/RunLoop.h"
 
 #include <cerrno>

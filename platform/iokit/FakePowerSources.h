@@ -24,7 +24,7 @@ public:
         std::lock_guard lock(m_mutex);
         return m_descriptions;
     }
-    std::shared_ptr<void> watch(RunLoop& runLoop, std::function<void()> changed) override
+    Subscription watch(RunLoop& runLoop, std::function<void()> changed) override
     {
         return m_watchers.add(runLoop, std::move(changed));
     }

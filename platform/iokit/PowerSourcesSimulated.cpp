@@ -25,7 +25,7 @@ std::vector<Value> PowerSourcesSimulated::descriptions() const
     return m_descriptions;
 }
 
-std::shared_ptr<void> PowerSourcesSimulated::watch(RunLoop& runLoop, std::function<void()> changed)
+Subscription PowerSourcesSimulated::watch(RunLoop& runLoop, std::function<void()> changed)
 {
     return m_watchers.add(runLoop, std::move(changed));
 }

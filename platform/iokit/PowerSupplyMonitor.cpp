@@ -2,7 +2,6 @@
 
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/DispatchSourceTimer.h"
-#include "platform/dispatch/FileDescriptorWatch.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/iokit/UdevMonitor.h"
 #include "platform/log/LogHandle.h"

@@ -69,51 +69,51 @@ XPCConnection::~XPCConnection()
 
 void XPCConnection::setExportedInterface(XPCInterface interface)
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     m_exportedInterface = std::make_shared<const XPCInterface>(std::move(interface));
 }
 
 std::shared_ptr<const XPCInterface> XPCConnection::exportedInterface() const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     return m_exportedInterface;
 }
 
 void XPCConnection::setExportedObject(std::shared_ptr<XPCExportedObject> object)
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     if (m_state != State::invalidated)
         m_exportedObject = std::move(object);
 }
 
 std::shared_ptr<XPCExportedObject> XPCConnection::exportedObject() const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     return m_exportedObject;
 }
 
 void XPCConnection::setRemoteObjectInterface(XPCInterface interface)
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     m_remoteInterface = std::make_shared<const XPCInterface>(std::move(interface));
 }
 
 std::shared_ptr<const XPCInterface> XPCConnection::remoteObjectInterface() const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     return m_remoteInterface;
 }
 
 void XPCConnection::setInterruptionHandler(Handler handler)
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     if (m_state != State::invalidated)
         m_interruptionHandler = std::move(handler);
 }
 
 void XPCConnection::setInvalidationHandler(Handler handler)
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     if (m_state != State::invalidated)
         m_invalidationHandler = std::move(handler);
 }
@@ -137,7 +137,7 @@ void XPCConnection::resume()
 {
     std::string reason;
     {
-        std::lock_guard lock(m_mutex);
+        MutexLocker lock(m_mutex);
         if (m_state != State::suspended)
             return;
         if (connectLocked(&reason)) {
@@ -180,7 +180,7 @@ void XPCConnection::invalidate()
     std::map<uint64_t, Pending> pending;
     Handler handler;
     {
-        std::lock_guard lock(m_mutex);
+        MutexLocker lock(m_mutex);
         if (m_state == State::invalidated)
             return;
         m_state = State::invalidated;
@@ -217,7 +217,7 @@ std::shared_ptr<XPCConnection> XPCConnection::current()
 
 std::optional<XPCPeerCredentials> XPCConnection::peerCredentials() const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     return m_peer;
 }
 
@@ -299,7 +299,7 @@ void XPCConnection::failEncoding(const std::string& selector, const std::string&
 
 std::optional<Error> XPCConnection::queue(std::span<const uint8_t> frame, std::optional<std::pair<uint64_t, Pending>> pending)
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     if (m_state == State::interrupted || m_state == State::invalidated)
         return stateError(m_state);
     if (pending)
@@ -318,7 +318,7 @@ void XPCConnection::waitForReply(SyncSlot& slot, uint64_t sequence, const XPCRem
         wait.unlock();
         bool timedOut = false;
         {
-            std::lock_guard lock(m_mutex);
+            MutexLocker lock(m_mutex);
             timedOut = m_pending.erase(sequence) > 0;
         }
         wait.lock();
@@ -372,7 +372,7 @@ void XPCConnection::sendReply(uint64_t sequence, const std::string& selector, st
         xpcLog().error("cannot send the reply to %@ on %@: %@", selector, description(), reason);
         return sendNoReply(sequence);
     }
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     transmitLocked(*bytes);
 }
 
@@ -381,7 +381,7 @@ void XPCConnection::sendNoReply(uint64_t sequence)
     XPCFrame frame;
     frame.kind = XPCFrame::Kind::noReply;
     frame.sequence = sequence;
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     transmitLocked(*frame.encode());
 }
 
@@ -391,7 +391,7 @@ void XPCConnection::channelDidReceiveFrame(XPCFrame frame)
 {
     switch (frame.kind) {
     case XPCFrame::Kind::accepted: {
-        std::lock_guard lock(m_mutex);
+        MutexLocker lock(m_mutex);
         m_peerAccepted = true;
         return;
     }
@@ -423,8 +423,9 @@ void XPCConnection::receiveMessage(XPCFrame frame)
     if (frame.sequence)
         reply = XPCReplyBlock::make(weak_from_this(), frame.sequence, frame.selector);
     {
-        std::unique_lock lock(m_mutex);
-        m_deliveryRoom.wait(lock, [&] { return m_deliveries < deliveryLimit || m_state == State::invalidated; });
+        MutexLocker lock(m_mutex);
+        while (m_deliveries >= deliveryLimit && m_state != State::invalidated)
+            lock.wait(m_deliveryRoom);
         if (m_state == State::invalidated)
             return;
         ++m_deliveries;
@@ -439,7 +440,7 @@ void XPCConnection::receiveMessage(XPCFrame frame)
             xpcLog().debug("dropped %@ on %@: nothing is exported", selector, self->description());
         }
         {
-            std::lock_guard lock(self->m_mutex);
+            MutexLocker lock(self->m_mutex);
             --self->m_deliveries;
         }
         self->m_deliveryRoom.notify_all();
@@ -450,7 +451,7 @@ void XPCConnection::receiveReply(XPCFrame frame)
 {
     std::optional<Pending> pending;
     {
-        std::lock_guard lock(m_mutex);
+        MutexLocker lock(m_mutex);
         if (auto found = m_pending.find(frame.sequence); found != m_pending.end()) {
             pending = std::move(found->second);
             m_pending.erase(found);
@@ -514,7 +515,7 @@ void XPCConnection::channelDidClose(XPCChannel::Closure closure, const std::stri
     Handler handler;
     State state;
     {
-        std::lock_guard lock(m_mutex);
+        MutexLocker lock(m_mutex);
         if (m_state != State::resumed)
             return;
         bool interrupted = !m_isAccepted && closure == XPCChannel::Closure::peerClosed && m_peerAccepted;

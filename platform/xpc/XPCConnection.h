@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/ThreadSafety.h"
 #include "platform/xpc/XPCChannel.h"
 #include "platform/xpc/XPCExportedObject.h"
 #include "platform/xpc/XPCInterface.h"
@@ -122,10 +123,10 @@ private:
     // Records `pending` and sends the frame, or holds it until resume(); the state's error (and
     // nothing sent) when interrupted or invalidated.
     std::optional<Error> queue(std::span<const uint8_t> frame, std::optional<std::pair<uint64_t, Pending>> pending);
-    bool transmitLocked(std::span<const uint8_t> frame);
+    bool transmitLocked(std::span<const uint8_t> frame) PLATFORM_REQUIRES(m_mutex);
     void sendReply(uint64_t sequence, const std::string& selector, std::vector<ArchiveObject> arguments);
     void sendNoReply(uint64_t sequence);
-    bool connectLocked(std::string* failureReason);
+    bool connectLocked(std::string* failureReason) PLATFORM_REQUIRES(m_mutex);
 
     void channelDidReceiveFrame(XPCFrame frame);
     void channelDidClose(XPCChannel::Closure, const std::string& reason);
@@ -142,21 +143,21 @@ private:
     const std::shared_ptr<ChannelClient> m_channelClient;
     std::atomic<uint64_t> m_lastSequence { 0 };
 
-    mutable std::mutex m_mutex;
+    mutable Mutex m_mutex;
     std::condition_variable m_deliveryRoom;
-    size_t m_deliveries = 0;
-    State m_state = State::suspended;
-    bool m_peerAccepted = false;
-    int m_acceptedSocket;
-    std::optional<XPCPeerCredentials> m_peer;
-    std::shared_ptr<XPCChannel> m_channel;
-    std::vector<std::vector<uint8_t>> m_unsent;
-    std::map<uint64_t, Pending> m_pending;
-    std::shared_ptr<const XPCInterface> m_exportedInterface;
-    std::shared_ptr<const XPCInterface> m_remoteInterface;
-    std::shared_ptr<XPCExportedObject> m_exportedObject;
-    Handler m_interruptionHandler;
-    Handler m_invalidationHandler;
+    size_t m_deliveries PLATFORM_GUARDED_BY(m_mutex) = 0;
+    State m_state PLATFORM_GUARDED_BY(m_mutex) = State::suspended;
+    bool m_peerAccepted PLATFORM_GUARDED_BY(m_mutex) = false;
+    int m_acceptedSocket PLATFORM_GUARDED_BY(m_mutex);
+    std::optional<XPCPeerCredentials> m_peer PLATFORM_GUARDED_BY(m_mutex);
+    std::shared_ptr<XPCChannel> m_channel PLATFORM_GUARDED_BY(m_mutex);
+    std::vector<std::vector<uint8_t>> m_unsent PLATFORM_GUARDED_BY(m_mutex);
+    std::map<uint64_t, Pending> m_pending PLATFORM_GUARDED_BY(m_mutex);
+    std::shared_ptr<const XPCInterface> m_exportedInterface PLATFORM_GUARDED_BY(m_mutex);
+    std::shared_ptr<const XPCInterface> m_remoteInterface PLATFORM_GUARDED_BY(m_mutex);
+    std::shared_ptr<XPCExportedObject> m_exportedObject PLATFORM_GUARDED_BY(m_mutex);
+    Handler m_interruptionHandler PLATFORM_GUARDED_BY(m_mutex);
+    Handler m_invalidationHandler PLATFORM_GUARDED_BY(m_mutex);
 };
 
 } // namespace platform
