@@ -242,10 +242,6 @@ TEST_F(HelperProcess, ServesClientsInItsBundleAndNotifiesOnceAtTheThreshold)
     EXPECT_EQ(entry.find("sortOrder")->unsignedValue(), 0u);
 }
 
-}
-
-namespace {
-
 // Every source that changes its devices in place: each fall is noticed, notified once and
 // reloads the widget in the refresh that saw it.
 TEST_F(HelperProcess, EveryDeviceThatFallsToItsThresholdIsNotified)
