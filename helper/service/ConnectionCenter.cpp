@@ -7,6 +7,7 @@
 #include "helper/service/PreferenceEntryMerge.h"
 #include "helper/service/RecordedDevice.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/ThreadChecks.h"
 #include "platform/widgetkit/WidgetCenter.h"
 #include "platform/xpc/XPCConnection.h"
 
@@ -206,6 +207,7 @@ DeviceList ConnectionCenter::visibleDevices(const DeviceList& devices) const
 
 void ConnectionCenter::refreshDevices(DeviceObserver& deviceObserver)
 {
+    PLATFORM_ASSERT_MAIN_THREAD();
     Log::helperLog().debug("did receive call to refresh devices");
     // Read once: sources change their devices in place, so this refresh and the next one work on
     // what was seen now.

@@ -1,6 +1,7 @@
 #include "helper/service/LowBatteryRule.h"
 
 #include "framework/support/Log.h"
+#include "platform/dispatch/ThreadChecks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +23,7 @@ uint16_t LowBatteryRule::notificationThreshold(double notificationPercentage)
 
 void LowBatteryRule::evaluate(const Device& device, const DeviceList& previousDevices)
 {
+    PLATFORM_ASSERT_MAIN_THREAD();
     const auto entries = m_preferencesCenter->storedPreferenceEntries();
     const auto* entry = entries->firstEntryWithIdentifier(device.originalIdentifier());
     if (!entry || !(*entry)->notificationsEnabled())

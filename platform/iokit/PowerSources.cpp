@@ -13,7 +13,7 @@ constexpr std::string_view worldSection = "powerSources";
 
 std::shared_ptr<PowerSourcesBackend> defaultBackend()
 {
-    static const LogHandle log("platform", "PowerSources");
+    static const LogHandle& log = LogHandle::named("platform", "PowerSources");
     if (auto world = DeviceWorld::fromEnvironment(); world && world->hasSection(worldSection)) {
         log.info("Power sources come from the device world");
         return PowerSourcesSimulated::create(world->timeline(worldSection));

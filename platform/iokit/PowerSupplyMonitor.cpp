@@ -59,7 +59,7 @@ void PowerSupplyMonitor::start()
                 });
         });
     } catch (const std::system_error& error) {
-        static const LogHandle log("platform", "PowerSources");
+        static const LogHandle& log = LogHandle::named("platform", "PowerSources");
         log.error("Cannot watch power-supply events: %@", error.what());
     }
 }

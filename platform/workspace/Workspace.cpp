@@ -16,7 +16,7 @@ const std::string didWakeKey = "didWake";
 
 const LogHandle& workspaceLog()
 {
-    static const LogHandle log("platform", "Workspace");
+    static const LogHandle& log = LogHandle::named("platform", "Workspace");
     return log;
 }
 

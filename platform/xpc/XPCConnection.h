@@ -5,6 +5,7 @@
 #include "platform/xpc/XPCExportedObject.h"
 #include "platform/xpc/XPCInterface.h"
 #include "platform/xpc/XPCMessage.h"
+#include "platform/xpc/XPCPendingReplies.h"
 #include "platform/xpc/XPCPeerCredentials.h"
 #include "platform/xpc/XPCRemoteProxy.h"
 
@@ -13,9 +14,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -94,19 +93,12 @@ private:
 
     enum class State { suspended, resumed, interrupted, invalidated };
 
-    struct SyncSlot {
-        std::mutex mutex;
-        std::condition_variable condition;
-        bool done = false;
-        std::vector<ArchiveObject> arguments;
-        std::optional<Error> error;
-    };
-    struct Pending {
-        std::string selector;
-        std::shared_ptr<const XPCInterface> interface;
-        XPCRemoteProxy::ReplyHandler reply;
-        XPCRemoteProxy::ErrorHandler error;
-        std::shared_ptr<SyncSlot> sync;
+    using SyncSlot = XPCPendingReplies::SyncSlot;
+    using Pending = XPCPendingReplies::Pending;
+    // What ending the connection leaves to do once the lock is released.
+    struct Teardown {
+        XPCPendingReplies::Entries pending;
+        Handler handler;
     };
     class ChannelClient;
 
@@ -132,9 +124,16 @@ private:
     void channelDidClose(XPCChannel::Closure, const std::string& reason);
     void receiveMessage(XPCFrame frame);
     void receiveReply(XPCFrame frame);
+    // The arguments of a message (or of the reply to it) decoded with the interface's classes, or
+    // none with the refusal in `refusal`.
+    static std::optional<std::vector<ArchiveObject>> decodeArguments(const XPCInterface&, const std::string& selector, bool ofReply,
+        const Value::Array& archives, std::string* refusal);
+    static Value::Array archiveArguments(const std::vector<ArchiveObject>&);
     void invalidateForReason(const std::string& reason);
-    void complete(Pending, std::optional<std::vector<ArchiveObject>> arguments, std::optional<Error>);
-    void failAll(std::map<uint64_t, Pending>, const Error&);
+    // Enters `state` (interrupted or invalidated): drops the channel and takes the outstanding
+    // replies and the handler to run; invalidation also drops the handlers and exported object.
+    Teardown tearDownLocked(State) PLATFORM_REQUIRES(m_mutex);
+    void finishTeardown(Teardown, State);
     Error stateError(State) const;
 
     const std::string m_serviceName;
@@ -152,7 +151,7 @@ private:
     std::optional<XPCPeerCredentials> m_peer PLATFORM_GUARDED_BY(m_mutex);
     std::shared_ptr<XPCChannel> m_channel PLATFORM_GUARDED_BY(m_mutex);
     std::vector<std::vector<uint8_t>> m_unsent PLATFORM_GUARDED_BY(m_mutex);
-    std::map<uint64_t, Pending> m_pending PLATFORM_GUARDED_BY(m_mutex);
+    XPCPendingReplies m_pending PLATFORM_GUARDED_BY(m_mutex);
     std::shared_ptr<const XPCInterface> m_exportedInterface PLATFORM_GUARDED_BY(m_mutex);
     std::shared_ptr<const XPCInterface> m_remoteInterface PLATFORM_GUARDED_BY(m_mutex);
     std::shared_ptr<XPCExportedObject> m_exportedObject PLATFORM_GUARDED_BY(m_mutex);
