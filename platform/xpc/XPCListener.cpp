@@ -6,6 +6,7 @@
 #include "platform/xpc/XPCServiceDirectory.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -32,6 +33,11 @@ sockaddr_un addressOf(const std::string& path)
     return address;
 }
 
+// How long a held lock is waited for: a process that is going away (killed, say, and being
+// replaced by its client) releases it last of all its files. Real time: this waits for another
+// process.
+constexpr auto lockWait = std::chrono::seconds(1);
+
 // The name's lock, held exclusively, or -1 with the reason.
 int takeLock(const std::string& path, std::string* failureReason)
 {
@@ -40,9 +46,14 @@ int takeLock(const std::string& path, std::string* failureReason)
         *failureReason = "cannot open " + path + ": " + std::strerror(errno);
         return -1;
     }
+    const auto deadline = std::chrono::steady_clock::now() + lockWait;
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR)
             continue;
+        if (errno == EWOULDBLOCK && std::chrono::steady_clock::now() < deadline) {
+            ::poll(nullptr, 0, 10);
+            continue;
+        }
         *failureReason = errno == EWOULDBLOCK ? "another listener holds " + path : "cannot lock " + path + ": " + std::strerror(errno);
         ::close(fd);
         return -1;

@@ -23,8 +23,8 @@ class DispatchQueue;
 //
 // One listener per name and runtime folder: claim() takes an exclusive lock beside the socket
 // (<socket>.lock) and holds it until the listener is invalidated, so a second listener of the
-// name, in this process or another, fails at once; under the lock a socket left behind by a
-// listener that is gone is replaced. A resumed listener accepts on a thread of its own, asks the
+// name, in this process or another, fails (after waiting a second for a holder that is going
+// away); under the lock a socket left behind by a listener that is gone is replaced. A resumed listener accepts on a thread of its own, asks the
 // delegate on its serial queue (no delegate: every connection is refused) and lives until
 // invalidate(), which removes its socket; connections it accepted go on. Any thread. The
 // delegate is held weakly.
