@@ -28,8 +28,9 @@ namespace ampora {
 // The helper's device service. It starts device observation as it is made, decides about every
 // connection to the helper's listener, exports itself as the DeviceObserverRemote of every
 // accepted connection, keeps the table of open connections, and on every refresh of the observer
-// merges the per-device preference entries, runs the low-battery rule when the list changed and
-// pushes snapshots of the visible devices to every connection.
+// merges the per-device preference entries (mergedPreferenceEntries), runs the low-battery rule
+// (LowBatteryRule) when the list changed and pushes snapshots of the visible devices to every
+// connection. What it needs from the helper around it comes in as Collaborators.
 //
 // Threads: refreshDevices, the low-battery rule and the snapshot/throttle state run on the main
 // queue only. The listener's question and the connection handlers arrive on XPC queues; the

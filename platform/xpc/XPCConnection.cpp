@@ -486,15 +486,15 @@ void XPCConnection::receiveReply(XPCFrame frame)
 }
 
 std::optional<std::vector<ArchiveObject>> XPCConnection::decodeArguments(const XPCInterface& interface, const std::string& selector, bool ofReply,
-    const Value::Array& archives, std::string* refusal)
+    const Value::Array& archives, std::string* failureReason)
 {
     std::vector<ArchiveObject> arguments;
     arguments.reserve(archives.size());
     for (size_t index = 0; index < archives.size(); ++index) {
-        Error error("", 0);
+        Error error(KeyedUnarchiver::errorDomain, KeyedUnarchiver::readCorruptErrorCode);
         auto argument = KeyedUnarchiver::unarchivedObjectFromArchive(interface.classes(selector, index, ofReply), archives[index], &error);
         if (!argument) {
-            *refusal = "argument " + std::to_string(index) + " of " + (ofReply ? "the reply to " : "") + selector + " was refused: " + error.localizedDescription();
+            *failureReason = "argument " + std::to_string(index) + " of " + (ofReply ? "the reply to " : "") + selector + " was refused: " + error.localizedDescription();
             return std::nullopt;
         }
         arguments.push_back(std::move(*argument));

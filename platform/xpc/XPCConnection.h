@@ -125,9 +125,9 @@ private:
     void receiveMessage(XPCFrame frame);
     void receiveReply(XPCFrame frame);
     // The arguments of a message (or of the reply to it) decoded with the interface's classes, or
-    // none with the refusal in `refusal`.
+    // none with the refusal in `failureReason`.
     static std::optional<std::vector<ArchiveObject>> decodeArguments(const XPCInterface&, const std::string& selector, bool ofReply,
-        const Value::Array& archives, std::string* refusal);
+        const Value::Array& archives, std::string* failureReason);
     static Value::Array archiveArguments(const std::vector<ArchiveObject>&);
     void invalidateForReason(const std::string& reason);
     // Enters `state` (interrupted or invalidated): drops the channel and takes the outstanding
