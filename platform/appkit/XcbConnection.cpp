@@ -28,17 +28,10 @@ std::shared_ptr<XcbConnection> XcbConnection::open(const std::string& displayNam
     PLATFORM_ASSERT_MAIN_THREAD();
     int screenNumber = 0;
     xcb_connection_t* connection = xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), &screenNumber);
-    if (int error = xcb_connection_has_error(connection)) {
-        appKitLog().error("cannot connect to the X server at \"%s\" (xcb error %d)",
-            displayName.empty() ? (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "") : displayName.c_str(), error);
-        xcb_disconnect(connection);
-        return nullptr;
-    }
     auto screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int index = 0; index < screenNumber && screens.rem; ++index)
+    for (int index = 0; !xcb_connection_has_error(connection) && index < screenNumber && screens.rem; ++index)
         xcb_screen_next(&screens);
-    if (!screens.rem) {
-        appKitLog().error("the X server has no screen %d", screenNumber);
+    if (xcb_connection_has_error(connection) || !screens.rem) {
         xcb_disconnect(connection);
         return nullptr;
     }

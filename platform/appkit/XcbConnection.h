@@ -45,8 +45,8 @@ class XcbConnection : public std::enable_shared_from_this<XcbConnection> {
 public:
     using EventHandler = std::function<void(const xcb_generic_event_t&)>;
 
-    // Connects to `displayName`, or to $DISPLAY when it is empty; none (with a log line saying why)
-    // when no X server answers.
+    // Connects to `displayName`, or to $DISPLAY when it is empty; none when no X server answers
+    // there (the caller says what it does instead).
     static std::shared_ptr<XcbConnection> open(const std::string& displayName = {});
     ~XcbConnection();
     XcbConnection(const XcbConnection&) = delete;

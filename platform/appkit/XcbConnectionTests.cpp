@@ -70,11 +70,10 @@ TEST(XcbConnection, ServesEventsReadDuringARoundTrip)
     EXPECT_EQ(changes, 1);
 }
 
-TEST(XcbConnection, OpeningADisplayWithoutAServerGivesNoneAndSaysSo)
+TEST(XcbConnection, OpeningADisplayWithoutAServerGivesNone)
 {
-    LogCapture capture;
     EXPECT_FALSE(XcbConnection::open(":4093"));
-    EXPECT_TRUE(capture.contains("cannot connect to the X server at \":4093\""));
+    EXPECT_FALSE(XcbConnection::open("not a display"));
 }
 
 TEST(XcbConnection, StopsWatchingWhenTheServerGoesAway)

@@ -84,18 +84,19 @@ XcbKeyboard::Key XcbKeyboard::translate(xcb_keycode_t keycode, std::uint16_t sta
 {
     // The core event's state holds the modifiers in its low byte and the group in bits 13-14.
     const xkb_layout_index_t group = (state >> 13) & 3;
-    xkb_state_update_mask(m_state, 0, 0, 0, 0, 0, group);
     Key key;
-    key.charactersIgnoringModifiers = utf8Of(m_state, keycode);
     xkb_state_update_mask(m_state, state & 0xff, 0, 0, 0, 0, group);
     key.keysym = xkb_state_key_get_one_sym(m_state, keycode);
+    xkb_state_update_mask(m_state, state & (XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_LOCK), 0, 0, 0, 0, group);
     key.characters = utf8Of(m_state, keycode);
+    if (key.characters.size() == 1 && (static_cast<unsigned char>(key.characters[0]) < 0x20 || key.characters[0] == 0x7f))
+        key.characters.clear();
     return key;
 }
 
 void XcbKeyboard::handle(const xcb_generic_event_t& event)
 {
-    if (event.response_type != m_firstEvent)
+    if ((event.response_type & 0x7f) != m_firstEvent)
         return;
     // Every XKB event shares the extension's one event code and names its kind in the next byte.
     auto kind = reinterpret_cast<const xcb_xkb_map_notify_event_t&>(event).xkbType;

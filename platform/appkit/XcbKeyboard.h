@@ -24,10 +24,11 @@ class XcbConnection;
 class XcbKeyboard {
 public:
     struct Key {
+        // The key's symbol at the level the event's modifiers select.
         std::uint32_t keysym = 0;
-        // The text the key types with the event's modifiers, and with none of them.
+        // The text the key types with Shift and Caps Lock applied and no other modifier (Control
+        // and Alt do not turn "a" into a control character); empty for keys that type none.
         std::string characters;
-        std::string charactersIgnoringModifiers;
     };
 
     // None (with a log line) when the server lacks the keyboard extension.
