@@ -170,8 +170,8 @@ WindowSystemX11::WindowSystemX11(std::shared_ptr<XcbConnection> connection, doub
     xcb_create_window(c, XCB_COPY_FROM_PARENT, m_leader, m_connection->root(), 0, 0, 1, 1, 0,
         XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
     std::string program = program_invocation_short_name;
-    std::string windowClass = program + '\0' + program + '\0';
-    m_connection->setProperty(m_leader, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, windowClass.data(), windowClass.size());
+    m_windowClass = program + '\0' + program + '\0';
+    m_connection->setProperty(m_leader, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, m_windowClass.data(), m_windowClass.size());
     std::string host = hostName();
     m_connection->setProperty(m_leader, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8, host.data(), host.size());
     m_connection->setCardinalsProperty(m_leader, "_NET_WM_PID", { static_cast<std::uint32_t>(::getpid()) });
@@ -317,8 +317,7 @@ void WindowSystemX11::setKindProperties(Window& window, const Entry& entry)
     sizeHints[3] = entry.geometry.width;
     sizeHints[4] = entry.geometry.height;
     m_connection->setProperty(entry.id, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, sizeHints.data(), sizeHints.size());
-    auto leaderClass = m_connection->property(m_leader, XCB_ATOM_WM_CLASS);
-    m_connection->setProperty(entry.id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, leaderClass->bytes.data(), leaderClass->bytes.size());
+    m_connection->setProperty(entry.id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, m_windowClass.data(), m_windowClass.size());
     m_connection->setProperty(entry.id, m_connection->atom("WM_CLIENT_LEADER"), XCB_ATOM_WINDOW, 32, &m_leader, 1);
     m_connection->setCardinalsProperty(entry.id, "_NET_WM_PID", { static_cast<std::uint32_t>(::getpid()) });
     m_connection->setAtomsProperty(entry.id, "_NET_WM_WINDOW_TYPE", { m_connection->atom(windowType(kind)) });

@@ -99,6 +99,8 @@ private:
     // The primary monitor, in pixels of the root.
     Rect m_primaryMonitor;
     xcb_window_t m_leader = 0;
+    // WM_CLASS of every window: the program's name as instance and class.
+    std::string m_windowClass;
     xcb_gcontext_t m_gc = 0;
     xcb_window_t m_grabbing = 0;
     Click m_lastClick;

@@ -45,6 +45,18 @@ public:
     std::vector<Event> events;
 };
 
+class PointerView : public View {
+public:
+    using View::View;
+    void mouseDown(const Event& event) override { events.push_back(event); }
+    void mouseDragged(const Event& event) override { events.push_back(event); }
+    void mouseUp(const Event& event) override { events.push_back(event); }
+    void rightMouseDown(const Event& event) override { events.push_back(event); }
+    void rightMouseUp(const Event& event) override { events.push_back(event); }
+    void scrollWheel(const Event& event) override { events.push_back(event); }
+    std::vector<Event> events;
+};
+
 struct Placed {
     int x, y, width, height;
     friend bool operator==(const Placed&, const Placed&) = default;
@@ -187,6 +199,57 @@ TEST_F(WindowSystemX11Test, KeysReachTheFirstResponderWithTheirTextAndModifiers)
         EXPECT_EQ(event.specialKey, cases[index].special);
         EXPECT_EQ(event.modifierFlags, cases[index].flags);
     }
+}
+
+TEST_F(WindowSystemX11Test, PointerInputArrivesAsTheModelsEventsInPoints)
+{
+    setDpi(192);
+    auto system = makeSystem();
+    // 100 × 50 points at the bottom left corner of the screen: pixels 0-199 × 700-799.
+    auto window = Window::create(WindowKind::titled, { 0, 0, 100, 50 }, system);
+    auto view = std::make_shared<PointerView>(Rect(0, 0, 100, 50));
+    window->setContentView(view);
+    showAndWaitForPixels(*system, *window);
+
+    display.movePointer(20, 780);
+    display.pressButton(1);
+    display.movePointer(60, 740);
+    display.releaseButton(1);
+    display.click(60, 740);
+    display.click(60, 740, 3);
+    display.click(60, 740, 4);
+    struct Expected {
+        Event::Type type;
+        Point location;
+        int clickCount;
+    };
+    const Expected expected[] = {
+        { Event::Type::leftMouseDown, { 10.25, 9.75 }, 1 },
+        { Event::Type::leftMouseDragged, { 30.25, 29.75 }, 0 },
+        { Event::Type::leftMouseUp, { 30.25, 29.75 }, 1 },
+        { Event::Type::leftMouseDown, { 30.25, 29.75 }, 1 }, // moved too far from the first for a double click
+        { Event::Type::leftMouseUp, { 30.25, 29.75 }, 1 },
+        { Event::Type::rightMouseDown, { 30.25, 29.75 }, 1 },
+        { Event::Type::rightMouseUp, { 30.25, 29.75 }, 1 },
+        { Event::Type::scrollWheel, { 30.25, 29.75 }, 0 },
+    };
+    ASSERT_TRUE(display.runUntil([&] { return view->events.size() >= std::size(expected); }));
+    ASSERT_EQ(view->events.size(), std::size(expected));
+    for (std::size_t index = 0; index < std::size(expected); ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(view->events[index].type, expected[index].type);
+        EXPECT_EQ(view->events[index].locationInWindow, expected[index].location);
+        EXPECT_EQ(view->events[index].clickCount, expected[index].clickCount);
+    }
+    EXPECT_EQ(view->events.back().scrollingDeltaY, 10);
+
+    view->events.clear();
+    display.click(60, 740);
+    display.click(61, 741);
+    ASSERT_TRUE(display.runUntil([&] { return view->events.size() == 4; }));
+    EXPECT_EQ(view->events[0].clickCount, 1) << "the button before was another";
+    EXPECT_EQ(view->events[2].clickCount, 2) << "a second click near the first, soon after it";
+    EXPECT_EQ(view->events[3].clickCount, 2);
 }
 
 // Xvfb has no window manager: what one would read is asserted on the window's properties.

@@ -51,6 +51,10 @@ XcbKeyboard::XcbKeyboard(std::shared_ptr<XcbConnection> connection, xkb_context*
 {
     const std::uint16_t events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
     xcb_xkb_select_events(m_connection->connection(), m_deviceID, events, 0, events, 0, 0, nullptr);
+    // A held key repeats as presses only, without a release before each.
+    const std::uint32_t autoRepeat = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
+    xcb_discard_reply(m_connection->connection(),
+        xcb_xkb_per_client_flags(m_connection->connection(), m_deviceID, autoRepeat, autoRepeat, 0, 0, 0).sequence);
     m_connection->flush();
     m_handler = m_connection->addEventHandler([this](const xcb_generic_event_t& event) { handle(event); });
 }

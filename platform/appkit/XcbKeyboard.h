@@ -18,7 +18,8 @@ class XcbConnection;
 
 // The keyboard of an X display as xkbcommon reads it: turns the key code and modifier state of a
 // key event into the key's symbol and text. Follows keymap changes (a layout switch, a new
-// keyboard) through XKB events on the shared connection.
+// keyboard) through XKB events on the shared connection, and asks the server for detectable
+// auto-repeat, so a held key sends repeated presses and one release.
 //
 // Main thread only. Keeps a reference to its connection.
 class XcbKeyboard {
