@@ -248,12 +248,11 @@ void WindowSystemX11::present(Window& window, const Bitmap& pixels)
     }
     Entry& entry = found->second;
     entry.bitmap = pixels;
-    Geometry& geometry = entry.geometry;
-    if (pixels.pixelsWide() != geometry.width || pixels.pixelsHigh() != geometry.height) {
-        geometry.width = std::max(1, pixels.pixelsWide());
-        geometry.height = std::max(1, pixels.pixelsHigh());
-        std::array<std::uint32_t, 2> size { std::uint32_t(geometry.width), std::uint32_t(geometry.height) };
-        xcb_configure_window(m_connection->connection(), entry.id, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size.data());
+    if (pixels.pixelsWide() != entry.geometry.width || pixels.pixelsHigh() != entry.geometry.height) {
+        Geometry sized = entry.geometry;
+        sized.width = std::max(1, pixels.pixelsWide());
+        sized.height = std::max(1, pixels.pixelsHigh());
+        configure(entry, sized, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT);
     }
     putImage(entry);
     m_connection->flush();
@@ -346,11 +345,21 @@ void WindowSystemX11::place(Window& window, Entry& entry)
     Geometry geometry = geometryOf(window.frame());
     if (geometry == entry.geometry)
         return;
+    configure(entry, geometry, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT);
+}
+
+void WindowSystemX11::configure(Entry& entry, const Geometry& geometry, std::uint16_t mask)
+{
     entry.geometry = geometry;
-    std::array<std::uint32_t, 4> values { std::uint32_t(geometry.x), std::uint32_t(geometry.y),
+    std::array<std::uint32_t, 4> all { std::uint32_t(geometry.x), std::uint32_t(geometry.y),
         std::uint32_t(geometry.width), std::uint32_t(geometry.height) };
-    xcb_configure_window(m_connection->connection(), entry.id,
-        XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, values.data());
+    // The values of the mask's bits, in bit order.
+    std::vector<std::uint32_t> values;
+    for (int bit = 0; bit < 4; ++bit) {
+        if (mask & (1 << bit))
+            values.push_back(all[bit]);
+    }
+    entry.configureSequence = xcb_configure_window(m_connection->connection(), entry.id, mask, values.data()).sequence;
 }
 
 void WindowSystemX11::setTitle(Entry& entry, const std::string& title)
@@ -532,6 +541,9 @@ void WindowSystemX11::keyEvent(Window& window, const xcb_key_press_event_t& key,
 void WindowSystemX11::configured(Window& window, const xcb_configure_notify_event_t& configure)
 {
     Entry& entry = m_windows.at(&window);
+    // Events carry the low 16 bits of the last request the server had processed.
+    if (static_cast<std::int16_t>(static_cast<std::uint16_t>(entry.configureSequence) - configure.sequence) > 0)
+        return;
     Geometry geometry { configure.x, configure.y, configure.width, configure.height };
     if (!(configure.response_type & 0x80)) {
         // A real event under a reparenting window manager is relative to its frame: ask for the root's.

@@ -63,6 +63,9 @@ private:
     struct Entry {
         xcb_window_t id = 0;
         Geometry geometry;
+        // The sequence number of the last ConfigureWindow sent; notifications from before the
+        // server processed it are stale.
+        unsigned int configureSequence = 0;
         bool mapped = false;
         std::optional<Bitmap> bitmap;
         std::string title;
@@ -77,6 +80,7 @@ private:
     void createWindow(Window&, Entry&);
     void setKindProperties(Window&, const Entry&);
     void place(Window&, Entry&);
+    void configure(Entry&, const Geometry&, std::uint16_t mask);
     void setTitle(Entry&, const std::string&);
     void putImage(const Entry&);
     void grabInput(const Entry&);

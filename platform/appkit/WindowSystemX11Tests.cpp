@@ -4,7 +4,9 @@
 #include "platform/appkit/TextField.h"
 #include "platform/appkit/View.h"
 #include "platform/appkit/Window.h"
+#include "platform/appkit/WindowDelegate.h"
 #include "platform/appkit/XcbTestDisplay.h"
+#include "platform/dispatch/RunLoop.h"
 #include "platform/log/LogCapture.h"
 #include "platform/testsupport/ScopedEnvironmentVariable.h"
 
@@ -331,6 +333,28 @@ TEST_F(WindowSystemX11Test, TheStripLiesAlongTheBottomOfThePrimaryMonitor)
     Placed placed = placeOf(connection(), *system->xWindow(*strip));
     EXPECT_EQ(placed.y + placed.height, 800);
     EXPECT_EQ(placed.height, 60);
+}
+
+// The server confirms each move later; a confirmation of an older one must not undo a newer one.
+TEST_F(WindowSystemX11Test, MovesInQuickSuccessionAreNotUndoneByTheServersLateConfirmations)
+{
+    auto system = makeSystem();
+    auto window = Window::create(WindowKind::titled, { 100, 100, 240, 80 }, system);
+    showAndWaitForPixels(*system, *window);
+    struct ResizeCounter : WindowDelegate {
+        void windowDidResize(Window&) override { ++resizes; }
+        int resizes = 0;
+    };
+    auto counter = std::make_shared<ResizeCounter>();
+    window->setDelegate(counter);
+    window->setFrame({ 200, 100, 300, 80 });
+    window->setFrame({ 300, 200, 200, 60 });
+    xcb_window_t id = *system->xWindow(*window);
+    display.connection().sync();
+    RunLoop::main().runUntilIdle();
+    EXPECT_EQ(window->frame(), Rect(300, 200, 200, 60));
+    EXPECT_EQ(counter->resizes, 2) << "the model went back to an older frame on the way";
+    EXPECT_EQ(placeOf(connection(), id), (Placed { 300, 800 - 260, 200, 60 }));
 }
 
 // What a window manager does arrives as requests from another client.
