@@ -397,7 +397,8 @@ void WindowSystemX11::putImage(const Entry& entry)
 void WindowSystemX11::grabInput(const Entry& entry)
 {
     auto* c = m_connection->connection();
-    const std::uint16_t pointerEvents = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION;
+    const std::uint16_t pointerEvents
+        = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION;
     xcb_discard_reply(c, xcb_grab_pointer(c, 1, entry.id, pointerEvents, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
         XCB_NONE, XCB_NONE, XCB_CURRENT_TIME).sequence);
     xcb_discard_reply(c, xcb_grab_keyboard(c, 1, entry.id, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC).sequence);
@@ -448,8 +449,8 @@ void WindowSystemX11::handle(const xcb_generic_event_t& event)
     case XCB_LEAVE_NOTIFY: {
         const auto& leave = reinterpret_cast<const xcb_leave_notify_event_t&>(event);
         if (auto* window = windowOf(leave.event); window && leave.mode == XCB_NOTIFY_MODE_NORMAL)
-            deliver(*window, Event::mouse(Event::Type::mouseExited, locationIn(m_windows.at(window), leave.event_x, leave.event_y),
-                modifierFlagsOf(leave.state)));
+            deliver(*window, Event::mouse(Event::Type::mouseExited,
+                locationIn(m_windows.at(window), leave.event_x, leave.event_y), modifierFlagsOf(leave.state)));
         break;
     }
     case XCB_KEY_PRESS:
@@ -515,7 +516,8 @@ void WindowSystemX11::motionEvent(Window& window, const xcb_motion_notify_event_
     auto type = (motion.state & XCB_BUTTON_MASK_1) ? Event::Type::leftMouseDragged
         : (motion.state & XCB_BUTTON_MASK_3)       ? Event::Type::rightMouseDragged
                                                    : Event::Type::mouseMoved;
-    deliver(window, Event::mouse(type, locationIn(m_windows.at(&window), motion.event_x, motion.event_y), modifierFlagsOf(motion.state)));
+    Point location = locationIn(m_windows.at(&window), motion.event_x, motion.event_y);
+    deliver(window, Event::mouse(type, location, modifierFlagsOf(motion.state)));
 }
 
 void WindowSystemX11::keyEvent(Window& window, const xcb_key_press_event_t& key, bool pressed)
@@ -549,10 +551,10 @@ void WindowSystemX11::configured(Window& window, const xcb_configure_notify_even
         // A real event under a reparenting window manager is relative to its frame: ask for the root's.
         auto* c = m_connection->connection();
         auto cookie = xcb_translate_coordinates(c, entry.id, m_connection->root(), 0, 0);
-        if (auto* reply = xcb_translate_coordinates_reply(c, cookie, nullptr)) {
+        XcbReply<xcb_translate_coordinates_reply_t> reply(xcb_translate_coordinates_reply(c, cookie, nullptr));
+        if (reply) {
             geometry.x = reply->dst_x;
             geometry.y = reply->dst_y;
-            std::free(reply);
         }
         m_connection->flush();
     }

@@ -67,8 +67,7 @@ struct Placed {
 Placed placeOf(XcbConnection& connection, xcb_window_t window)
 {
     auto* c = connection.connection();
-    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
-        xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr), &std::free);
+    XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
     return { geometry->x, geometry->y, geometry->width, geometry->height };
 }
 
@@ -302,8 +301,8 @@ TEST_F(WindowSystemX11Test, EachKindOfWindowCarriesItsTypeStatesAndHints)
         window->setTitle("Battery");
         window->orderFront();
         xcb_window_t id = *system->xWindow(*window);
-        std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
-            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr), &std::free);
+        XcbReply<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, id), nullptr));
         ASSERT_TRUE(attributes);
         EXPECT_EQ(attributes->override_redirect != 0, testCase.overrideRedirect);
         EXPECT_EQ(atomsOf(id, "_NET_WM_WINDOW_TYPE"), std::vector<std::string> { testCase.type });
@@ -311,11 +310,13 @@ TEST_F(WindowSystemX11Test, EachKindOfWindowCarriesItsTypeStatesAndHints)
         auto hints = cardinalsOf(id, "WM_HINTS");
         ASSERT_GE(hints.size(), 2u);
         EXPECT_EQ(hints[1] != 0, testCase.input);
-        EXPECT_EQ(atomsOf(id, "WM_PROTOCOLS"), testCase.closable ? std::vector<std::string> { "WM_DELETE_WINDOW" } : std::vector<std::string> {});
+        using Names = std::vector<std::string>;
+        EXPECT_EQ(atomsOf(id, "WM_PROTOCOLS"), testCase.closable ? Names { "WM_DELETE_WINDOW" } : Names {});
         EXPECT_EQ(connection().property(id, XCB_ATOM_WM_TRANSIENT_FOR).has_value(), testCase.transient);
         auto motif = cardinalsOf(id, "_MOTIF_WM_HINTS");
         EXPECT_EQ(!motif.empty() && motif[2] == 0, testCase.undecorated);
-        EXPECT_EQ(cardinalsOf(id, "_NET_WM_DESKTOP"), testCase.undecorated ? std::vector<std::uint32_t> { 0xffffffffu } : std::vector<std::uint32_t> {});
+        using Cardinals = std::vector<std::uint32_t>;
+        EXPECT_EQ(cardinalsOf(id, "_NET_WM_DESKTOP"), testCase.undecorated ? Cardinals { 0xffffffffu } : Cardinals {});
         auto name = connection().property(id, connection().atom("_NET_WM_NAME"));
         ASSERT_TRUE(name);
         EXPECT_EQ(std::string(name->bytes.begin(), name->bytes.end()), "Battery");

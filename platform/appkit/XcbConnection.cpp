@@ -13,12 +13,9 @@ namespace platform {
 namespace {
 
 template<typename Reply>
-using ReplyPointer = std::unique_ptr<Reply, decltype(&std::free)>;
-
-template<typename Reply>
-ReplyPointer<Reply> owned(Reply* reply)
+XcbReply<Reply> owned(Reply* reply)
 {
-    return ReplyPointer<Reply>(reply, &std::free);
+    return XcbReply<Reply>(reply);
 }
 
 }
@@ -162,7 +159,7 @@ void XcbConnection::flush()
 void XcbConnection::sync()
 {
     PLATFORM_ASSERT_MAIN_THREAD();
-    free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    owned(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
     while (auto* event = xcb_poll_for_queued_event(m_connection))
         handle(event);
     checkConnection();

@@ -5,6 +5,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -17,6 +18,14 @@
 namespace platform {
 
 class FileDescriptorWatch;
+
+// Owns a reply (or event) that xcb allocated, and frees it:
+//     XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, cookie, nullptr));
+struct XcbFree {
+    void operator()(void* reply) const { std::free(reply); }
+};
+template<typename Reply>
+using XcbReply = std::unique_ptr<Reply, XcbFree>;
 
 // A property's value as the X server holds it: its type, its format (8, 16 or 32 bits per item)
 // and its items' bytes.

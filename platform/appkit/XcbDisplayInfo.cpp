@@ -30,10 +30,9 @@ bool hasMonitors(XcbConnection& connection)
     const auto* data = xcb_get_extension_data(c, &xcb_randr_id);
     if (!data || !data->present)
         return false;
-    auto* version = xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr);
-    bool has = version && (version->major_version > 1 || version->minor_version >= 5);
-    std::free(version);
-    return has;
+    XcbReply<xcb_randr_query_version_reply_t> version(
+        xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
+    return version && (version->major_version > 1 || version->minor_version >= 5);
 }
 
 }
@@ -43,8 +42,8 @@ std::vector<XcbMonitor> XcbDisplayInfo::monitors(XcbConnection& connection)
     std::vector<XcbMonitor> result;
     if (hasMonitors(connection)) {
         auto* c = connection.connection();
-        std::unique_ptr<xcb_randr_get_monitors_reply_t, decltype(&std::free)> reply(
-            xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, connection.root(), 1), nullptr), &std::free);
+        XcbReply<xcb_randr_get_monitors_reply_t> reply(
+            xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, connection.root(), 1), nullptr));
         for (auto it = reply ? xcb_randr_get_monitors_monitors_iterator(reply.get()) : xcb_randr_monitor_info_iterator_t {};
              it.rem; xcb_randr_monitor_info_next(&it)) {
             result.push_back({ connection.atomName(it.data->name),

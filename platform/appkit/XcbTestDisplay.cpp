@@ -84,8 +84,8 @@ void XcbTestDisplay::typeKey(std::uint32_t keysym)
     auto* c = m_connection->connection();
     const xcb_setup_t* setup = xcb_get_setup(c);
     int count = setup->max_keycode - setup->min_keycode + 1;
-    std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&std::free)> mapping(
-        xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, setup->min_keycode, count), nullptr), &std::free);
+    XcbReply<xcb_get_keyboard_mapping_reply_t> mapping(
+        xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, setup->min_keycode, count), nullptr));
     ASSERT_TRUE(mapping) << "no keyboard mapping";
     const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(mapping.get());
     const int perKeycode = mapping->keysyms_per_keycode;
@@ -115,13 +115,11 @@ void XcbTestDisplay::typeKey(std::uint32_t keysym)
 Bitmap XcbTestDisplay::windowImage(xcb_window_t window)
 {
     auto* c = m_connection->connection();
-    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geometry(
-        xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr), &std::free);
+    XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
     if (!geometry)
         throw std::runtime_error("XcbTestDisplay: no such window");
-    std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> image(
-        xcb_get_image_reply(c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, geometry->width,
-            geometry->height, ~0u), nullptr), &std::free);
+    auto cookie = xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, geometry->width, geometry->height, ~0u);
+    XcbReply<xcb_get_image_reply_t> image(xcb_get_image_reply(c, cookie, nullptr));
     if (!image)
         throw std::runtime_error("XcbTestDisplay: cannot read the window's image");
     Bitmap bitmap(geometry->width, geometry->height, PixelFormat::argb32);
