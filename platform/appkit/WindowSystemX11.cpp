@@ -291,9 +291,11 @@ void WindowSystemX11::createWindow(Window& window, Entry& entry)
     entry.geometry = geometryOf(window.frame());
     const Geometry& geometry = entry.geometry;
     // Values in the order of their mask bits: background, border, override-redirect, events.
-    const std::uint32_t events = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE
+    std::uint32_t events = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE
         | XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE
         | XCB_EVENT_MASK_LEAVE_WINDOW | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    if (window.kind() == WindowKind::strip)
+        events |= XCB_EVENT_MASK_VISIBILITY_CHANGE;
     std::array<std::uint32_t, 4> values { XCB_BACK_PIXMAP_NONE, 0, isOverrideRedirect(window.kind()) ? 1u : 0u, events };
     xcb_create_window(c, m_connection->screen().root_depth, entry.id, m_connection->root(), geometry.x, geometry.y,
         geometry.width, geometry.height, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, m_connection->screen().root_visual,
@@ -464,6 +466,17 @@ void WindowSystemX11::handle(const xcb_generic_event_t& event)
         const auto& configure = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
         if (auto* window = windowOf(configure.window))
             configured(*window, configure);
+        break;
+    }
+    case XCB_VISIBILITY_NOTIFY: {
+        // No window manager keeps an override-redirect strip on top: it raises itself when covered.
+        const auto& visibility = reinterpret_cast<const xcb_visibility_notify_event_t&>(event);
+        auto* window = windowOf(visibility.window);
+        if (window && window->kind() == WindowKind::strip && visibility.state != XCB_VISIBILITY_UNOBSCURED) {
+            const std::uint32_t above = XCB_STACK_MODE_ABOVE;
+            xcb_configure_window(m_connection->connection(), visibility.window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+            m_connection->flush();
+        }
         break;
     }
     case XCB_CLIENT_MESSAGE: {

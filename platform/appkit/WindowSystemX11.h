@@ -23,7 +23,7 @@ class XcbKeyboard;
 //                    false); holds the pointer and keyboard while shown, so that a click elsewhere
 //                    reaches it (outside its bounds) and can dismiss it
 //     strip          override-redirect, _NET_WM_WINDOW_TYPE_NOTIFICATION, _NET_WM_STATE_ABOVE, no
-//                    focus (WM_HINTS input false)
+//                    focus (WM_HINTS input false); raises itself whenever another window covers it
 //     desktopWidget  _NET_WM_WINDOW_TYPE_NORMAL, undecorated (_MOTIF_WM_HINTS), _NET_WM_STATE_BELOW,
 //                    _STICKY, _SKIP_TASKBAR, _SKIP_PAGER, on every desktop (_NET_WM_DESKTOP)
 //     panel          _NET_WM_WINDOW_TYPE_UTILITY, transient for the application

@@ -325,15 +325,32 @@ TEST_F(WindowSystemX11Test, EachKindOfWindowCarriesItsTypeStatesAndHints)
     }
 }
 
-TEST_F(WindowSystemX11Test, TheStripLiesAlongTheBottomOfThePrimaryMonitor)
+TEST_F(WindowSystemX11Test, TheStripLiesAlongTheBottomOfThePrimaryMonitorAndStaysOnTop)
 {
     setDpi(192);
     auto system = makeSystem();
     auto strip = Window::create(WindowKind::strip, { 0, 0, 600, 30 }, system);
     strip->orderFront();
-    Placed placed = placeOf(connection(), *system->xWindow(*strip));
+    xcb_window_t id = *system->xWindow(*strip);
+    Placed placed = placeOf(connection(), id);
     EXPECT_EQ(placed.y + placed.height, 800);
     EXPECT_EQ(placed.height, 60);
+
+    // Another client's window mapped over it: the strip comes back on top.
+    auto other = XcbConnection::open(display.server().displayName());
+    xcb_window_t cover = xcb_generate_id(other->connection());
+    const std::uint32_t overrideRedirect = 1;
+    xcb_create_window(other->connection(), XCB_COPY_FROM_PARENT, cover, other->root(), 0, 700, 1280, 100, 0,
+        XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+    xcb_map_window(other->connection(), cover);
+    other->flush();
+    auto topmost = [&] {
+        auto* c = connection().connection();
+        XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, connection().root()), nullptr));
+        const xcb_window_t* children = xcb_query_tree_children(tree.get());
+        return children[xcb_query_tree_children_length(tree.get()) - 1];
+    };
+    EXPECT_TRUE(display.runUntil([&] { return topmost() == id; }));
 }
 
 // The server confirms each move later; a confirmation of an older one must not undo a newer one.
