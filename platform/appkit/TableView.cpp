@@ -237,10 +237,7 @@ bool TableView::setValueForKey(const std::string& key, const Value& value)
         return true;
     }
     if (key == "headerVisible") {
-        auto flag = value.boolValue();
-        if (flag)
-            setHeaderVisible(*flag);
-        return flag.has_value();
+        return applyValue(value.boolValue(), [&](bool flag) { setHeaderVisible(flag); });
     }
     return Control::setValueForKey(key, value);
 }

@@ -163,10 +163,7 @@ bool TextField::setValueForKey(const std::string& key, const Value& value)
         return true;
     }
     if (key == "drawsBackground") {
-        auto flag = value.boolValue();
-        if (flag)
-            setDrawsBackground(*flag);
-        return flag.has_value();
+        return applyValue(value.boolValue(), [&](bool flag) { setDrawsBackground(flag); });
     }
     return Control::setValueForKey(key, value);
 }
