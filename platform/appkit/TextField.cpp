@@ -126,7 +126,8 @@ void TextField::draw(GraphicsContext& context)
 
 std::string TextField::accessibilityLabel() const
 {
-    return View::accessibilityLabel();
+    std::string own = View::accessibilityLabel();
+    return own.empty() ? stringValue() : own;
 }
 
 std::optional<Value> TextField::valueForKey(const std::string& key) const

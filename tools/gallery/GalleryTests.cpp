@@ -1,10 +1,15 @@
 #include "tools/gallery/Gallery.h"
 
 #include "platform/appkit/OffscreenWindowTest.h"
+#include "platform/appkit/View.h"
 #include "platform/graphics/Appearance.h"
 #include "platform/testsupport/GoldenImage.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <set>
 
 namespace platform {
 namespace {
@@ -31,6 +36,30 @@ TEST_P(GalleryGoldens, TheControlsWindowLooksAsCommitted)
 INSTANTIATE_TEST_SUITE_P(Scales, GalleryGoldens,
     ::testing::Values(Case { 1, ColorScheme::light, "Controls@1x.png" }, Case { 2, ColorScheme::light, "Controls@2x.png" }, Case { 1, ColorScheme::dark, "ControlsDark@1x.png" }),
     [](const auto& info) { return std::string(info.param.scheme == ColorScheme::dark ? "Dark" : "Light") + std::to_string(int(info.param.scale)) + "x"; });
+
+// Every control of the window answers a role, and those that show something a name or value.
+TEST(Gallery, EveryControlAnswersItsAccessibleRoleNameAndValue)
+{
+    TestEnvironment environment;
+    ScopedOverride system(WindowSystem::sharedOverride(), std::shared_ptr<WindowSystem>(std::make_shared<OffscreenWindowSystem>(1)));
+    auto window = Gallery::makeControlsWindow();
+    std::map<AccessibilityRole, std::vector<std::pair<std::string, std::string>>> found;
+    std::function<void(View&)> walk = [&](View& view) {
+        found[view.accessibilityRole()].emplace_back(view.accessibilityLabel(), view.accessibilityValue().value_or("-"));
+        for (auto& subview : view.subviews())
+            walk(*subview);
+    };
+    walk(*window->contentView());
+    for (auto role : { AccessibilityRole::staticText, AccessibilityRole::button, AccessibilityRole::checkBox, AccessibilityRole::link, AccessibilityRole::slider,
+             AccessibilityRole::image, AccessibilityRole::table, AccessibilityRole::group })
+        EXPECT_TRUE(found.contains(role)) << accessibilityRoleName(role);
+    using Entries = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(found[AccessibilityRole::link], (Entries { { "Send Feedback", "-" } }));
+    EXPECT_EQ(found[AccessibilityRole::slider], (Entries { { "", "20" } }));
+    EXPECT_EQ(found[AccessibilityRole::table], (Entries { { "", "1" } }));
+    EXPECT_EQ(found[AccessibilityRole::checkBox].front(), (std::pair<std::string, std::string> { "Show in Touch Bar", "on" }));
+    EXPECT_EQ(found[AccessibilityRole::staticText].front(), (std::pair<std::string, std::string> { "Battery", "-" }));
+}
 
 TEST(Gallery, TheSheetHoldsAWindowOfEveryKind)
 {
