@@ -33,7 +33,8 @@ class WindowSystem;
 // Drawing: a change (View::setNeedsDisplay) schedules one display on the main run loop, which lays
 // the content out, renders it into a bitmap at the window system's scale and presents it;
 // displayIfNeeded() does that at once. Events: sendEvent() routes a mouse down to the deepest view
-// under it, the drags and the up that follow to that same view, keys to the first responder; while
+// under it, the drags and the up that follow to that same view, moves to the view under the pointer
+// (the content view when it is over none, and for mouseExited), keys to the first responder; while
 // an event is handled it is the application's current event.
 //
 // The application lists every window that is not closed (weakly: whoever made the window owns it).
