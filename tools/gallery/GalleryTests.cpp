@@ -61,6 +61,7 @@ TEST(Gallery, EveryControlAnswersItsAccessibleRoleNameAndValue)
     EXPECT_EQ(found[AccessibilityRole::staticText].front(), (std::pair<std::string, std::string> { "Battery", "-" }));
 }
 
+// How the dialog, the popup menu, the strip, the widget and the panel look.
 TEST(Gallery, TheSheetHoldsAWindowOfEveryKind)
 {
     TestEnvironment environment;
@@ -70,8 +71,7 @@ TEST(Gallery, TheSheetHoldsAWindowOfEveryKind)
     for (auto& window : windows)
         kinds.insert(window->kind());
     EXPECT_EQ(kinds.size(), 6u);
-    Bitmap sheet = Gallery::renderSheet(windows, 1);
-    EXPECT_GT(sheet.pixelsWide(), 600);
+    EXPECT_TRUE(GoldenImage::compare(Gallery::renderSheet(windows, 1), "tools/gallery/goldens/Gallery@1x.png"));
 }
 
 } // namespace
