@@ -27,8 +27,8 @@ class WindowSystem;
 //     window->makeKeyAndOrderFront();
 //
 // `frame` is the content's rectangle on the screen in points, origin at the bottom left of the
-// primary screen (decorations are the window system's). A strip is placed along the bottom edge of
-// the primary screen when it is ordered front.
+// primary screen (decorations are the window system's). A strip keeps its height and spans the
+// bottom edge of the primary screen while it is shown.
 //
 // Drawing: a change (View::setNeedsDisplay) schedules one display on the main run loop, which lays
 // the content out, renders it into a bitmap at the window system's scale and presents it;
