@@ -6,13 +6,21 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
+#include <tuple>
+#include <sys/stat.h>
 
 namespace platform {
 namespace {
 
-std::filesystem::path socketOf(const std::string& displayName)
+// Which socket file the display has (inode and change time, as inodes are reused); none when
+// there is no socket.
+std::optional<std::tuple<ino_t, time_t, long>> socketOf(const std::string& displayName)
 {
-    return "/tmp/.X11-unix/X" + displayName.substr(1);
+    struct stat status {};
+    if (::stat(("/tmp/.X11-unix/X" + displayName.substr(1)).c_str(), &status) != 0)
+        return std::nullopt;
+    return std::tuple(status.st_ino, status.st_ctim.tv_sec, status.st_ctim.tv_nsec);
 }
 
 TEST(XvfbServer, ServesItsDisplayUntilStopped)
@@ -20,9 +28,10 @@ TEST(XvfbServer, ServesItsDisplayUntilStopped)
     XvfbServer server;
     ASSERT_EQ(server.displayName().front(), ':');
     auto socket = socketOf(server.displayName());
-    EXPECT_TRUE(std::filesystem::exists(socket));
+    EXPECT_TRUE(socket);
     server.stop();
-    EXPECT_FALSE(std::filesystem::exists(socket));
+    // Stopped cleanly, it removed its socket: there is none, or another test's server made a new one.
+    EXPECT_NE(socketOf(server.displayName()), socket);
 }
 
 // A stand-in Xvfb on PATH shows that every way of not starting is a failure that says why.
