@@ -1,5 +1,6 @@
 #include "platform/appkit/WindowSystemX11.h"
 
+#include "platform/appkit/Alert.h"
 #include "platform/appkit/Button.h"
 #include "platform/appkit/TextField.h"
 #include "platform/appkit/View.h"
@@ -373,6 +374,23 @@ TEST_F(WindowSystemX11Test, MovesInQuickSuccessionAreNotUndoneByTheServersLateCo
     EXPECT_EQ(window->frame(), Rect(300, 200, 200, 60));
     EXPECT_EQ(counter->resizes, 2) << "the model went back to an older frame on the way";
     EXPECT_EQ(placeOf(connection(), id), (Placed { 300, 800 - 260, 200, 60 }));
+}
+
+// A modal run serves the main run loop from inside the test: the server's events still arrive.
+TEST_F(WindowSystemX11Test, AnAlertRunsModallyUntilAClickOnTheServerPressesAButton)
+{
+    auto system = makeSystem();
+    ScopedOverride chosen(WindowSystem::sharedOverride(), std::shared_ptr<WindowSystem>(system));
+    Alert alert;
+    alert.setMessageText("Cannot reach the helper.");
+    alert.addButtonWithTitle("OK");
+    alert.addButtonWithTitle("Quit");
+    RunLoop::main().perform([&] {
+        Placed placed = placeOf(connection(), *system->xWindow(*alert.window()));
+        Point quit = alert.buttons()[1]->frame().center();
+        display.click(placed.x + int(quit.x), placed.y + placed.height - int(quit.y));
+    });
+    EXPECT_EQ(alert.runModal(), Alert::firstButtonReturn + 1);
 }
 
 // What a window manager does arrives as requests from another client.
