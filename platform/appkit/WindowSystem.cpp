@@ -3,7 +3,6 @@
 #include "platform/appkit/AppKitLog.h"
 #include "platform/appkit/OffscreenWindowSystem.h"
 #include "platform/appkit/WindowSystemX11.h"
-#include "platform/appkit/XcbConnection.h"
 #include "platform/dispatch/ThreadChecks.h"
 #include "platform/graphics/Screen.h"
 
@@ -34,14 +33,8 @@ std::shared_ptr<WindowSystem> WindowSystem::choose()
         appKitLog().info("no display to show windows on: drawing them offscreen");
         return makeOffscreen();
     }
-    auto connection = XcbConnection::open();
-    if (!connection) {
-        appKitLog().error("cannot connect to the X display \"%s\": drawing windows offscreen", display);
-        return makeOffscreen();
-    }
-    if (auto x11 = WindowSystemX11::create(std::move(connection)))
+    if (auto x11 = WindowSystemX11::createOnDisplay())
         return x11;
-    appKitLog().error("the X display \"%s\" has no visual to draw windows in: drawing them offscreen", display);
     return makeOffscreen();
 }
 

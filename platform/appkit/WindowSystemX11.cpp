@@ -3,6 +3,7 @@
 #include "platform/appkit/AppKitLog.h"
 #include "platform/appkit/Event.h"
 #include "platform/appkit/Window.h"
+#include "platform/appkit/XcbConnection.h"
 #include "platform/appkit/XcbDisplayInfo.h"
 #include "platform/appkit/XcbKeyboard.h"
 #include "platform/dispatch/ThreadChecks.h"
@@ -12,6 +13,7 @@
 #include <bit>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 #include <vector>
@@ -137,6 +139,14 @@ std::string hostName()
 
 }
 
+struct WindowSystemX11::EventHandling {
+    static void handle(WindowSystemX11&, const xcb_generic_event_t&);
+    static void buttonEvent(WindowSystemX11&, Window&, const xcb_button_press_event_t&, bool pressed);
+    static void motionEvent(WindowSystemX11&, Window&, const xcb_motion_notify_event_t&);
+    static void keyEvent(WindowSystemX11&, Window&, const xcb_key_press_event_t&, bool pressed);
+    static void configured(WindowSystemX11&, Window&, const xcb_configure_notify_event_t&);
+};
+
 std::shared_ptr<WindowSystemX11> WindowSystemX11::create(std::shared_ptr<XcbConnection> connection)
 {
     PLATFORM_ASSERT_MAIN_THREAD();
@@ -148,8 +158,22 @@ std::shared_ptr<WindowSystemX11> WindowSystemX11::create(std::shared_ptr<XcbConn
     std::weak_ptr<WindowSystemX11> weak = system;
     system->m_handler = system->m_connection->addEventHandler([weak](const xcb_generic_event_t& event) {
         if (auto system = weak.lock())
-            system->handle(event);
+            EventHandling::handle(*system, event);
     });
+    return system;
+}
+
+std::shared_ptr<WindowSystemX11> WindowSystemX11::createOnDisplay()
+{
+    const char* display = std::getenv("DISPLAY");
+    auto connection = XcbConnection::open();
+    if (!connection) {
+        appKitLog().error("cannot connect to the X display \"%s\": drawing windows offscreen", display);
+        return nullptr;
+    }
+    auto system = create(std::move(connection));
+    if (!system)
+        appKitLog().error("the X display \"%s\" has no visual to draw windows in: drawing them offscreen", display);
     return system;
 }
 
@@ -198,7 +222,7 @@ Rect WindowSystemX11::primaryScreenFrame() const
     return { 0, 0, m_primaryMonitor.size.width / m_scaleFactor, m_primaryMonitor.size.height / m_scaleFactor };
 }
 
-std::optional<xcb_window_t> WindowSystemX11::xWindow(const Window& window) const
+std::optional<std::uint32_t> WindowSystemX11::xWindow(const Window& window) const
 {
     auto found = m_windows.find(&window);
     if (found == m_windows.end())
@@ -416,7 +440,7 @@ void WindowSystemX11::releaseInput()
     m_grabbing = 0;
 }
 
-Window* WindowSystemX11::windowOf(xcb_window_t id) const
+Window* WindowSystemX11::windowOf(std::uint32_t id) const
 {
     for (const auto& [window, entry] : m_windows) {
         if (entry.id == id)
@@ -425,65 +449,65 @@ Window* WindowSystemX11::windowOf(xcb_window_t id) const
     return nullptr;
 }
 
-void WindowSystemX11::handle(const xcb_generic_event_t& event)
+void WindowSystemX11::EventHandling::handle(WindowSystemX11& system, const xcb_generic_event_t& event)
 {
     switch (event.response_type & 0x7f) {
     case XCB_EXPOSE: {
         const auto& expose = reinterpret_cast<const xcb_expose_event_t&>(event);
-        if (auto* window = windowOf(expose.window); window && expose.count == 0)
-            putImage(m_windows.at(window));
-        m_connection->flush();
+        if (auto* window = system.windowOf(expose.window); window && expose.count == 0)
+            system.putImage(system.m_windows.at(window));
+        system.m_connection->flush();
         break;
     }
     case XCB_BUTTON_PRESS:
     case XCB_BUTTON_RELEASE: {
         const auto& button = reinterpret_cast<const xcb_button_press_event_t&>(event);
-        if (auto* window = windowOf(button.event))
-            buttonEvent(*window, button, (event.response_type & 0x7f) == XCB_BUTTON_PRESS);
+        if (auto* window = system.windowOf(button.event))
+            buttonEvent(system, *window, button, (event.response_type & 0x7f) == XCB_BUTTON_PRESS);
         break;
     }
     case XCB_MOTION_NOTIFY: {
         const auto& motion = reinterpret_cast<const xcb_motion_notify_event_t&>(event);
-        if (auto* window = windowOf(motion.event))
-            motionEvent(*window, motion);
+        if (auto* window = system.windowOf(motion.event))
+            motionEvent(system, *window, motion);
         break;
     }
     case XCB_LEAVE_NOTIFY: {
         const auto& leave = reinterpret_cast<const xcb_leave_notify_event_t&>(event);
-        if (auto* window = windowOf(leave.event); window && leave.mode == XCB_NOTIFY_MODE_NORMAL)
-            deliver(*window, Event::mouse(Event::Type::mouseExited,
-                locationIn(m_windows.at(window), leave.event_x, leave.event_y), modifierFlagsOf(leave.state)));
+        if (auto* window = system.windowOf(leave.event); window && leave.mode == XCB_NOTIFY_MODE_NORMAL)
+            system.deliver(*window, Event::mouse(Event::Type::mouseExited,
+                system.locationIn(system.m_windows.at(window), leave.event_x, leave.event_y), modifierFlagsOf(leave.state)));
         break;
     }
     case XCB_KEY_PRESS:
     case XCB_KEY_RELEASE: {
         const auto& key = reinterpret_cast<const xcb_key_press_event_t&>(event);
-        if (auto* window = windowOf(key.event))
-            keyEvent(*window, key, (event.response_type & 0x7f) == XCB_KEY_PRESS);
+        if (auto* window = system.windowOf(key.event))
+            keyEvent(system, *window, key, (event.response_type & 0x7f) == XCB_KEY_PRESS);
         break;
     }
     case XCB_CONFIGURE_NOTIFY: {
         const auto& configure = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
-        if (auto* window = windowOf(configure.window))
-            configured(*window, configure);
+        if (auto* window = system.windowOf(configure.window))
+            configured(system, *window, configure);
         break;
     }
     case XCB_VISIBILITY_NOTIFY: {
         // No window manager keeps an override-redirect strip on top: it raises itself when covered.
         const auto& visibility = reinterpret_cast<const xcb_visibility_notify_event_t&>(event);
-        auto* window = windowOf(visibility.window);
+        auto* window = system.windowOf(visibility.window);
         if (window && window->kind() == WindowKind::strip && visibility.state != XCB_VISIBILITY_UNOBSCURED) {
             const std::uint32_t above = XCB_STACK_MODE_ABOVE;
-            xcb_configure_window(m_connection->connection(), visibility.window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-            m_connection->flush();
+            xcb_configure_window(system.m_connection->connection(), visibility.window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+            system.m_connection->flush();
         }
         break;
     }
     case XCB_CLIENT_MESSAGE: {
         const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(event);
-        auto* window = windowOf(message.window);
-        if (window && message.format == 32 && message.type == m_connection->atom("WM_PROTOCOLS")
-            && message.data.data32[0] == m_connection->atom("WM_DELETE_WINDOW")) {
+        auto* window = system.windowOf(message.window);
+        if (window && message.format == 32 && message.type == system.m_connection->atom("WM_PROTOCOLS")
+            && message.data.data32[0] == system.m_connection->atom("WM_DELETE_WINDOW")) {
             auto keep = window->shared_from_this();
             window->performClose();
         }
@@ -494,10 +518,11 @@ void WindowSystemX11::handle(const xcb_generic_event_t& event)
     }
 }
 
-void WindowSystemX11::buttonEvent(Window& window, const xcb_button_press_event_t& button, bool pressed)
+void WindowSystemX11::EventHandling::buttonEvent(WindowSystemX11& system, Window& window,
+    const xcb_button_press_event_t& button, bool pressed)
 {
-    const Entry& entry = m_windows.at(&window);
-    Point location = locationIn(entry, button.event_x, button.event_y);
+    const Entry& entry = system.m_windows.at(&window);
+    Point location = system.locationIn(entry, button.event_x, button.event_y);
     std::uint64_t flags = modifierFlagsOf(button.state);
     if (button.detail >= 4 && button.detail <= 7) {
         if (!pressed)
@@ -505,39 +530,41 @@ void WindowSystemX11::buttonEvent(Window& window, const xcb_button_press_event_t
         Event scroll = Event::mouse(Event::Type::scrollWheel, location, flags);
         scroll.scrollingDeltaY = button.detail == 4 ? scrollLineStep : button.detail == 5 ? -scrollLineStep : 0;
         scroll.scrollingDeltaX = button.detail == 6 ? scrollLineStep : button.detail == 7 ? -scrollLineStep : 0;
-        deliver(window, scroll);
+        system.deliver(window, scroll);
         return;
     }
     if (button.detail != XCB_BUTTON_INDEX_1 && button.detail != XCB_BUTTON_INDEX_3)
         return;
     bool left = button.detail == XCB_BUTTON_INDEX_1;
     if (pressed) {
-        bool repeated = m_lastClick.button == button.detail && button.time - m_lastClick.time <= doubleClickInterval
-            && std::abs(button.root_x - m_lastClick.x) <= doubleClickDistance
-            && std::abs(button.root_y - m_lastClick.y) <= doubleClickDistance;
-        m_lastClick = { button.time, button.detail, button.root_x, button.root_y, repeated ? m_lastClick.count + 1 : 1 };
+        bool repeated = system.m_lastClick.button == button.detail && button.time - system.m_lastClick.time <= doubleClickInterval
+            && std::abs(button.root_x - system.m_lastClick.x) <= doubleClickDistance
+            && std::abs(button.root_y - system.m_lastClick.y) <= doubleClickDistance;
+        system.m_lastClick = { button.time, button.detail, button.root_x, button.root_y, repeated ? system.m_lastClick.count + 1 : 1 };
     }
     auto type = left ? (pressed ? Event::Type::leftMouseDown : Event::Type::leftMouseUp)
                      : (pressed ? Event::Type::rightMouseDown : Event::Type::rightMouseUp);
     Event event = Event::mouse(type, location, flags);
-    event.clickCount = m_lastClick.count;
-    deliver(window, event);
+    event.clickCount = system.m_lastClick.count;
+    system.deliver(window, event);
 }
 
-void WindowSystemX11::motionEvent(Window& window, const xcb_motion_notify_event_t& motion)
+void WindowSystemX11::EventHandling::motionEvent(WindowSystemX11& system, Window& window,
+    const xcb_motion_notify_event_t& motion)
 {
     auto type = (motion.state & XCB_BUTTON_MASK_1) ? Event::Type::leftMouseDragged
         : (motion.state & XCB_BUTTON_MASK_3)       ? Event::Type::rightMouseDragged
                                                    : Event::Type::mouseMoved;
-    Point location = locationIn(m_windows.at(&window), motion.event_x, motion.event_y);
-    deliver(window, Event::mouse(type, location, modifierFlagsOf(motion.state)));
+    Point location = system.locationIn(system.m_windows.at(&window), motion.event_x, motion.event_y);
+    system.deliver(window, Event::mouse(type, location, modifierFlagsOf(motion.state)));
 }
 
-void WindowSystemX11::keyEvent(Window& window, const xcb_key_press_event_t& key, bool pressed)
+void WindowSystemX11::EventHandling::keyEvent(WindowSystemX11& system, Window& window,
+    const xcb_key_press_event_t& key, bool pressed)
 {
-    if (!m_keyboard)
+    if (!system.m_keyboard)
         return;
-    XcbKeyboard::Key translated = m_keyboard->translate(key.detail, key.state);
+    XcbKeyboard::Key translated = system.m_keyboard->translate(key.detail, key.state);
     std::uint64_t flags = modifierFlagsOf(key.state);
     if (std::uint64_t modifier = modifierOfKey(translated.keysym)) {
         // The event's state is the one before the key: apply the key itself.
@@ -545,36 +572,37 @@ void WindowSystemX11::keyEvent(Window& window, const xcb_key_press_event_t& key,
             flags = pressed ? flags ^ modifier : flags;
         else
             flags = pressed ? flags | modifier : flags & ~modifier;
-        deliver(window, Event::key(Event::Type::flagsChanged, "", SpecialKey::none, flags));
+        system.deliver(window, Event::key(Event::Type::flagsChanged, "", SpecialKey::none, flags));
         return;
     }
     SpecialKey special = specialKeyOf(translated.keysym);
-    deliver(window, Event::key(pressed ? Event::Type::keyDown : Event::Type::keyUp,
+    system.deliver(window, Event::key(pressed ? Event::Type::keyDown : Event::Type::keyUp,
         special == SpecialKey::none ? translated.characters : std::string(), special, flags));
 }
 
-void WindowSystemX11::configured(Window& window, const xcb_configure_notify_event_t& configure)
+void WindowSystemX11::EventHandling::configured(WindowSystemX11& system, Window& window,
+    const xcb_configure_notify_event_t& configure)
 {
-    Entry& entry = m_windows.at(&window);
+    Entry& entry = system.m_windows.at(&window);
     // Events carry the low 16 bits of the last request the server had processed.
     if (static_cast<std::int16_t>(static_cast<std::uint16_t>(entry.configureSequence) - configure.sequence) > 0)
         return;
     Geometry geometry { configure.x, configure.y, configure.width, configure.height };
     if (!(configure.response_type & 0x80)) {
         // A real event under a reparenting window manager is relative to its frame: ask for the root's.
-        auto* c = m_connection->connection();
-        auto cookie = xcb_translate_coordinates(c, entry.id, m_connection->root(), 0, 0);
+        auto* c = system.m_connection->connection();
+        auto cookie = xcb_translate_coordinates(c, entry.id, system.m_connection->root(), 0, 0);
         XcbReply<xcb_translate_coordinates_reply_t> reply(xcb_translate_coordinates_reply(c, cookie, nullptr));
         if (reply) {
             geometry.x = reply->dst_x;
             geometry.y = reply->dst_y;
         }
-        m_connection->flush();
+        system.m_connection->flush();
     }
     if (geometry == entry.geometry)
         return;
     entry.geometry = geometry;
-    Rect frame = frameOf(geometry);
+    Rect frame = system.frameOf(geometry);
     if (frame != window.frame()) {
         auto keep = window.shared_from_this();
         window.setFrame(frame);

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "platform/appkit/WindowSystem.h"
-#include "platform/appkit/XcbConnection.h"
+#include "platform/base/Subscription.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 namespace platform {
 
 struct Event;
+class XcbConnection;
 class XcbKeyboard;
 
 // The window system of an X display, over one shared XcbConnection. Every window is an X window
@@ -38,6 +40,9 @@ public:
     // None when the connection's screen has no visual that bitmaps can be copied to as they are
     // (a true-colour root visual of 24 or 32 bits in the client's byte order); the caller says so.
     static std::shared_ptr<WindowSystemX11> create(std::shared_ptr<XcbConnection>);
+    // The window system on $DISPLAY (the chooser's X11 branch); none, with one log line that says
+    // why windows are drawn offscreen instead, when no server answers or its visual cannot be used.
+    static std::shared_ptr<WindowSystemX11> createOnDisplay();
     ~WindowSystemX11() override;
 
     std::string name() const override { return "x11"; }
@@ -52,7 +57,7 @@ public:
 
     XcbConnection& connection() const { return *m_connection; }
     // The X window that shows `window`; none before it was first shown or after it was forgotten.
-    std::optional<xcb_window_t> xWindow(const Window&) const;
+    std::optional<std::uint32_t> xWindow(const Window&) const;
 
 private:
     // A place on the root window, in pixels.
@@ -61,7 +66,7 @@ private:
         friend bool operator==(const Geometry&, const Geometry&) = default;
     };
     struct Entry {
-        xcb_window_t id = 0;
+        std::uint32_t id = 0;
         Geometry geometry;
         // The sequence number of the last ConfigureWindow sent; notifications from before the
         // server processed it are stale.
@@ -71,7 +76,7 @@ private:
         std::string title;
     };
     struct Click {
-        xcb_timestamp_t time = 0;
+        std::uint32_t time = 0;
         std::uint8_t button = 0;
         int x = 0, y = 0, count = 0;
     };
@@ -86,12 +91,10 @@ private:
     void grabInput(const Entry&);
     void releaseInput();
 
-    void handle(const xcb_generic_event_t&);
-    Window* windowOf(xcb_window_t) const;
-    void buttonEvent(Window&, const xcb_button_press_event_t&, bool pressed);
-    void motionEvent(Window&, const xcb_motion_notify_event_t&);
-    void keyEvent(Window&, const xcb_key_press_event_t&, bool pressed);
-    void configured(Window&, const xcb_configure_notify_event_t&);
+    // Turns the server's events into the model's (in the .cpp file, which alone sees xcb's types).
+    struct EventHandling;
+    friend struct EventHandling;
+    Window* windowOf(std::uint32_t) const;
     void deliver(Window&, const Event&);
     Point locationIn(const Entry&, int x, int y) const;
     Geometry geometryOf(const Rect& frame) const;
@@ -102,11 +105,11 @@ private:
     double m_scaleFactor;
     // The primary monitor, in pixels of the root.
     Rect m_primaryMonitor;
-    xcb_window_t m_leader = 0;
+    std::uint32_t m_leader = 0;
     // WM_CLASS of every window: the program's name as instance and class.
     std::string m_windowClass;
-    xcb_gcontext_t m_gc = 0;
-    xcb_window_t m_grabbing = 0;
+    std::uint32_t m_gc = 0;
+    std::uint32_t m_grabbing = 0;
     Click m_lastClick;
     std::map<const Window*, Entry> m_windows;
     Subscription m_handler;

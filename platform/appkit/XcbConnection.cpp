@@ -1,7 +1,6 @@
 #include "platform/appkit/XcbConnection.h"
 
 #include "platform/appkit/AppKitLog.h"
-#include "platform/dispatch/FileDescriptorWatch.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/dispatch/ThreadChecks.h"
 

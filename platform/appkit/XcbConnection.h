@@ -17,8 +17,6 @@
 
 namespace platform {
 
-class FileDescriptorWatch;
-
 // Owns a reply (or event) that xcb allocated, and frees it:
 //     XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, cookie, nullptr));
 struct XcbFree {
@@ -104,7 +102,7 @@ private:
 
     xcb_connection_t* m_connection;
     const xcb_screen_t* m_screen;
-    std::unique_ptr<FileDescriptorWatch> m_watch;
+    Subscription m_watch;
     std::unordered_map<std::string, xcb_atom_t> m_atoms;
     std::uint64_t m_lastHandlerID = 0;
     std::vector<std::pair<std::uint64_t, std::shared_ptr<EventHandler>>> m_handlers;
