@@ -198,7 +198,7 @@ void XcbConnection::handle(xcb_generic_event_t* event)
     }
     auto handlers = m_handlers;
     for (const auto& [id, handler] : handlers) {
-        auto stillThere = [id](const auto& entry) { return entry.first == id; };
+        auto stillThere = [id = id](const auto& entry) { return entry.first == id; };
         if (std::ranges::any_of(m_handlers, stillThere))
             (*handler)(*event);
     }
