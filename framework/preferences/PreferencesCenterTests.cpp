@@ -150,8 +150,30 @@ TEST_F(PreferencesCenterTest, ReadsGoToTheSuiteEveryTime)
     EXPECT_FALSE(center->notificationsEnabled());
     EXPECT_TRUE(center->devicePreferenceEntries().empty());
     EXPECT_EQ(center->valueForKey("showInTouchBar"), Value(true));
-    EXPECT_EQ(center->valueForKey("devicePreferenceEntries"), Value(Value::Array {}));
+    EXPECT_EQ(center->valueForKey("devicePreferenceEntries"), platform::AnyValue(platform::AnyValue::Array {}));
     EXPECT_EQ(center->valueForKey("unknown"), std::nullopt);
+}
+
+TEST_F(PreferencesCenterTest, KeyValueCodingReadsAndWritesEntryObjects)
+{
+    using platform::AnyValue;
+    auto center = makeCenter(true);
+    center->setDevicePreferenceEntries({ std::make_shared<PreferenceEntry>("b", "B", false, true, 15.0, 2),
+        std::make_shared<PreferenceEntry>("a", "A", true, false, 30.5, 1) });
+    EXPECT_EQ(center->valueForKeyPath("devicePreferenceEntries.deviceIdentifier"), AnyValue(AnyValue::Array { Value("b"), Value("a") }));
+
+    auto entries = *center->valueForKey("devicePreferenceEntries").arrayValue();
+    EXPECT_TRUE(center->setValueForKey(AnyValue::Array { entries[1] }, "devicePreferenceEntries"));
+    ASSERT_EQ(center->devicePreferenceEntries().size(), 1u);
+    EXPECT_EQ(center->devicePreferenceEntries()[0]->deviceIdentifier(), "a");
+
+    // Anything but an array of entries, or a key that is not settable, writes nothing.
+    EXPECT_FALSE(center->setValueForKey(AnyValue::Array { Value("a") }, "devicePreferenceEntries"));
+    EXPECT_FALSE(center->setValueForKey(Value("yes"), "showInMenuBar"));
+    EXPECT_FALSE(center->setValueForKey(Value(true), "unknown"));
+    EXPECT_EQ(center->devicePreferenceEntries().size(), 1u);
+    EXPECT_TRUE(center->setValueForKey(Value(true), "showInMenuBar"));
+    EXPECT_TRUE(center->showInMenuBar());
 }
 
 TEST_F(PreferencesCenterTest, EntriesAreDecodedAgainOnlyWhenTheStoredListChanged)
