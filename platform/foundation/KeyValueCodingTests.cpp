@@ -1,6 +1,6 @@
 #include "platform/foundation/KeyValueCoding.h"
 
-#include "platform/foundation/Object.h"
+#include "platform/foundation/KeyValueTestObject.h"
 
 #include <gtest/gtest.h>
 
@@ -10,65 +10,12 @@
 namespace platform {
 namespace {
 
-// An object with a value ("level"), an object ("child"), an array of objects ("children") and an
-// opaque reference ("picture"); every setter notifies.
-class Node : public Object {
-public:
-    static std::shared_ptr<Node> create(int level = 0) { return std::make_shared<Node>(level); }
-    explicit Node(int level)
-        : m_level(level)
-    {
-    }
-
-    void setLevel(int level) { change("level", [&] { m_level = level; }); }
-    void setChild(std::shared_ptr<Node> child) { change("child", [&] { m_child = std::move(child); }); }
-    void setChildren(std::vector<std::shared_ptr<Node>> children) { change("children", [&] { m_children = std::move(children); }); }
-
-    AnyValue valueForKey(const std::string& key) const override
-    {
-        if (key == "level")
-            return Value(m_level);
-        if (key == "child")
-            return m_child;
-        if (key == "children")
-            return AnyValue::Array(m_children.begin(), m_children.end());
-        if (key == "picture")
-            return m_picture;
-        if (key == "settings")
-            return Value(Value::Dictionary { { "threshold", 20 } });
-        return Object::valueForKey(key);
-    }
-    bool setValueForKey(const AnyValue& value, const std::string& key) override
-    {
-        auto number = value.value() ? value.value()->integerValue() : std::nullopt;
-        if (key != "level" || !number)
-            return false;
-        setLevel(static_cast<int>(*number));
-        return true;
-    }
-
-    std::shared_ptr<const std::string> m_picture = std::make_shared<const std::string>("picture");
-
-private:
-    template<typename Change>
-    void change(const std::string& key, Change&& change)
-    {
-        willChangeValueForKey(key);
-        change();
-        didChangeValueForKey(key);
-    }
-
-    int m_level;
-    std::shared_ptr<Node> m_child;
-    std::vector<std::shared_ptr<Node>> m_children;
-};
-
 TEST(KeyValueCoding, KeyPathsWalkObjectsArraysAndDictionaries)
 {
-    auto root = Node::create(1);
-    auto child = Node::create(2);
+    auto root = KeyValueTestObject::create(1);
+    auto child = KeyValueTestObject::create(2);
     root->setChild(child);
-    child->setChildren({ Node::create(3), Node::create(4) });
+    child->setChildren({ KeyValueTestObject::create(3), KeyValueTestObject::create(4) });
 
     EXPECT_EQ(root->valueForKeyPath("level"), Value(1));
     EXPECT_EQ(root->valueForKeyPath("child.level"), Value(2));
@@ -86,8 +33,8 @@ TEST(KeyValueCoding, KeyPathsWalkObjectsArraysAndDictionaries)
 
 TEST(KeyValueCoding, SettingAKeyPathSetsTheLastKeyOnTheObjectItLeadsTo)
 {
-    auto root = Node::create();
-    auto child = Node::create();
+    auto root = KeyValueTestObject::create();
+    auto child = KeyValueTestObject::create();
     root->setChild(child);
     EXPECT_TRUE(root->setValueForKeyPath(Value(7), "child.level"));
     EXPECT_EQ(child->valueForKeyPath("level"), Value(7));
@@ -99,14 +46,14 @@ TEST(KeyValueCoding, SettingAKeyPathSetsTheLastKeyOnTheObjectItLeadsTo)
 
 TEST(KeyValueCoding, ObservationFollowsEveryObjectAlongThePathAndRehooks)
 {
-    auto root = Node::create();
-    auto first = Node::create(1);
+    auto root = KeyValueTestObject::create();
+    auto first = KeyValueTestObject::create(1);
     root->setChild(first);
     std::vector<AnyValue> seen;
     auto subscription = root->observeKeyPath("child.level", [&] { seen.push_back(root->valueForKeyPath("child.level")); });
 
     first->setLevel(2);
-    auto second = Node::create(5);
+    auto second = KeyValueTestObject::create(5);
     root->setChild(second);
     first->setLevel(3); // no longer on the path
     second->setLevel(6);
@@ -121,9 +68,9 @@ TEST(KeyValueCoding, ObservationFollowsEveryObjectAlongThePathAndRehooks)
 
 TEST(KeyValueCoding, ObservationThroughAnArrayWatchesEveryElement)
 {
-    auto root = Node::create();
-    auto a = Node::create(1);
-    auto b = Node::create(2);
+    auto root = KeyValueTestObject::create();
+    auto a = KeyValueTestObject::create(1);
+    auto b = KeyValueTestObject::create(2);
     root->setChildren({ a, b });
     int calls = 0;
     auto subscription = root->observeKeyPath("children.level", [&] { ++calls; });
@@ -139,8 +86,8 @@ TEST(KeyValueCoding, ObservationOutlivesTheObjectsOfThePath)
     int calls = 0;
     Subscription subscription;
     {
-        auto root = Node::create();
-        root->setChild(Node::create());
+        auto root = KeyValueTestObject::create();
+        root->setChild(KeyValueTestObject::create());
         subscription = root->observeKeyPath("child.level", [&] { ++calls; });
     }
     subscription.reset();
