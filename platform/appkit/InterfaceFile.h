@@ -30,7 +30,8 @@ class Bundle;
 //       "class"       string: a registered class
 //       "id"          string, optional: the name connections use; unique; "owner" is the owner
 //       "frame"       array of four numbers, optional: x, y, width, height in points (views)
-//       "properties"  dictionary, optional: values of the class's registered properties
+//       "properties"  dictionary, optional: values of the class's registered properties; a key the
+//                     class registers no property for is set with the object's setValueForKey
 //       "subviews"    array of objects, optional: the view's subviews, in order (views)
 //   "outlets"      array, optional, of { "object": id, "outlet": name, "destination": id }
 //   "actions"      array, optional, of { "object": id, "selector": name, "target": id }

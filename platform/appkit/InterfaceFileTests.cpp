@@ -215,7 +215,7 @@ TEST_F(InterfaceFileTest, EachBrokenFileGivesItsError)
         { "outlet of another class", fixtureWith("outlets", outlet("button", "level")), Code::invalidConnection,
             "outlet \"button\" of TestOwner does not take a TestView" },
         { "unknown property", level([](auto& view) { view["properties"] = Value(Value::Dictionary { { "colour", "red" } }); }),
-            Code::invalidConnection, "TestView has no property \"colour\"" },
+            Code::invalidConnection, "TestView has no property \"colour\" that takes red" },
         { "property of another type", level([](auto& view) { view["properties"] = Value(Value::Dictionary { { "text", 5 } }); }),
             Code::invalidConnection, "property \"text\" of TestView does not take 5" },
         { "frame of an object without one", fixtureWithSubview(1, [](auto& view) { view["class"] = "ArrayController"; view["frame"] = Value(Value::Array { 0, 0, 1, 1 }); }),
