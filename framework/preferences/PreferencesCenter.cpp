@@ -131,7 +131,7 @@ platform::AnyValue PreferencesCenter::valueForKey(const std::string& key) const
     return Object::valueForKey(key);
 }
 
-bool PreferencesCenter::setValueForKey(const platform::AnyValue& value, const std::string& key)
+bool PreferencesCenter::setValueForKey(const std::string& key, const platform::AnyValue& value)
 {
     if (key == "devicePreferenceEntries") {
         auto elements = value.elements();

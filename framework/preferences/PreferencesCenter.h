@@ -66,7 +66,7 @@ public:
     platform::AnyValue valueForKey(const std::string& key) const override;
     // Writes the same four keys through their setters: a Boolean number, or an array of
     // PreferenceEntry objects (anything else is refused and writes nothing).
-    bool setValueForKey(const platform::AnyValue& value, const std::string& key) override;
+    bool setValueForKey(const std::string& key, const platform::AnyValue& value) override;
 
     // Use create(); public only for std::make_shared.
     PreferencesCenter(std::shared_ptr<platform::UserDefaults>, std::optional<std::string> suiteDefaultsPlistURL);

@@ -163,16 +163,16 @@ TEST_F(PreferencesCenterTest, KeyValueCodingReadsAndWritesEntryObjects)
     EXPECT_EQ(center->valueForKeyPath("devicePreferenceEntries.deviceIdentifier"), AnyValue(AnyValue::Array { Value("b"), Value("a") }));
 
     auto entries = *center->valueForKey("devicePreferenceEntries").arrayValue();
-    EXPECT_TRUE(center->setValueForKey(AnyValue::Array { entries[1] }, "devicePreferenceEntries"));
+    EXPECT_TRUE(center->setValueForKey("devicePreferenceEntries", AnyValue::Array { entries[1] }));
     ASSERT_EQ(center->devicePreferenceEntries().size(), 1u);
     EXPECT_EQ(center->devicePreferenceEntries()[0]->deviceIdentifier(), "a");
 
     // Anything but an array of entries, or a key that is not settable, writes nothing.
-    EXPECT_FALSE(center->setValueForKey(AnyValue::Array { Value("a") }, "devicePreferenceEntries"));
-    EXPECT_FALSE(center->setValueForKey(Value("yes"), "showInMenuBar"));
-    EXPECT_FALSE(center->setValueForKey(Value(true), "unknown"));
+    EXPECT_FALSE(center->setValueForKey("devicePreferenceEntries", AnyValue::Array { Value("a") }));
+    EXPECT_FALSE(center->setValueForKey("showInMenuBar", Value("yes")));
+    EXPECT_FALSE(center->setValueForKey("unknown", Value(true)));
     EXPECT_EQ(center->devicePreferenceEntries().size(), 1u);
-    EXPECT_TRUE(center->setValueForKey(Value(true), "showInMenuBar"));
+    EXPECT_TRUE(center->setValueForKey("showInMenuBar", Value(true)));
     EXPECT_TRUE(center->showInMenuBar());
 }
 

@@ -45,7 +45,7 @@ AnyValue ArrayController::valueForKey(const std::string& key) const
     return Object::valueForKey(key);
 }
 
-bool ArrayController::setValueForKey(const AnyValue& value, const std::string& key)
+bool ArrayController::setValueForKey(const std::string& key, const AnyValue& value)
 {
     auto elements = value.elements();
     if (key != "content" || !elements)

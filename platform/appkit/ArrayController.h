@@ -31,7 +31,7 @@ public:
     void removeObjectAtArrangedObjectIndex(std::size_t index);
 
     AnyValue valueForKey(const std::string& key) const override;
-    bool setValueForKey(const AnyValue& value, const std::string& key) override;
+    bool setValueForKey(const std::string& key, const AnyValue& value) override;
     std::string description() const override;
 
     // Use create(); public only for std::make_shared.

@@ -132,7 +132,7 @@ bool Binding::writeBack(const AnyValue& value)
     if (m_transformer && !m_transformer->allowsReverseTransformation())
         return false;
     auto observable = m_observable.lock();
-    return observable && observable->setValueForKeyPath(m_transformer ? m_transformer->reverseTransformedValue(value) : value, m_keyPath);
+    return observable && observable->setValueForKeyPath(m_keyPath, m_transformer ? m_transformer->reverseTransformedValue(value) : value);
 }
 
 void Binding::keyPathChanged()

@@ -242,7 +242,7 @@ private:
             for (const auto& [key, value] : description.properties) {
                 auto property = objectClass.properties.find(key);
                 if (property == objectClass.properties.end()) {
-                    if (!object->setValueForKey(value, key))
+                    if (!object->setValueForKey(key, value))
                         fail(InterfaceFileError::Code::invalidConnection, description.className + " has no property \"" + key + "\" that takes " + value.description());
                 } else if (!property->second(*object, value))
                     fail(InterfaceFileError::Code::invalidConnection, "property \"" + key + "\" of " + description.className + " does not take " + value.description());

@@ -36,7 +36,7 @@ bool setValueForKeyPath(const AnyValue& target, std::string_view keyPath, const 
     for (size_t index = 0; index + 1 < keys.size(); ++index)
         owner = valueForKey(owner, keys[index]);
     auto object = owner.object();
-    return object && object->setValueForKey(value, keys.back());
+    return object && object->setValueForKey(keys.back(), value);
 }
 
 std::vector<std::string> splitKeyPath(std::string_view keyPath)

@@ -36,11 +36,11 @@ TEST(KeyValueCoding, SettingAKeyPathSetsTheLastKeyOnTheObjectItLeadsTo)
     auto root = KeyValueTestObject::create();
     auto child = KeyValueTestObject::create();
     root->setChild(child);
-    EXPECT_TRUE(root->setValueForKeyPath(Value(7), "child.level"));
+    EXPECT_TRUE(root->setValueForKeyPath("child.level", Value(7)));
     EXPECT_EQ(child->valueForKeyPath("level"), Value(7));
-    EXPECT_FALSE(root->setValueForKeyPath(Value("seven"), "child.level"));
-    EXPECT_FALSE(root->setValueForKeyPath(Value(7), "child.child.level"));
-    EXPECT_FALSE(root->setValueForKeyPath(Value(7), "settings.threshold"));
+    EXPECT_FALSE(root->setValueForKeyPath("child.level", Value("seven")));
+    EXPECT_FALSE(root->setValueForKeyPath("child.child.level", Value(7)));
+    EXPECT_FALSE(root->setValueForKeyPath("settings.threshold", Value(7)));
     EXPECT_EQ(child->valueForKeyPath("level"), Value(7));
 }
 

@@ -37,7 +37,7 @@ public:
             return Value(Value::Dictionary { { "threshold", 20 } });
         return Object::valueForKey(key);
     }
-    bool setValueForKey(const AnyValue& value, const std::string& key) override
+    bool setValueForKey(const std::string& key, const AnyValue& value) override
     {
         if (key == "children" && value.arrayValue()) {
             std::vector<std::shared_ptr<KeyValueTestObject>> children;

@@ -45,7 +45,7 @@ AnyValue Object::valueForKey(const std::string&) const
     return {};
 }
 
-bool Object::setValueForKey(const AnyValue&, const std::string&)
+bool Object::setValueForKey(const std::string&, const AnyValue&)
 {
     return false;
 }
@@ -57,11 +57,11 @@ AnyValue Object::valueForKeyPath(std::string_view keyPath) const
     return dot == std::string_view::npos ? first : platform::valueForKeyPath(first, keyPath.substr(dot + 1));
 }
 
-bool Object::setValueForKeyPath(const AnyValue& value, std::string_view keyPath)
+bool Object::setValueForKeyPath(std::string_view keyPath, const AnyValue& value)
 {
     auto dot = keyPath.rfind('.');
     if (dot == std::string_view::npos)
-        return setValueForKey(value, std::string(keyPath));
+        return setValueForKey(std::string(keyPath), value);
     return platform::setValueForKeyPath(valueForKeyPath(keyPath.substr(0, dot)), keyPath.substr(dot + 1), value);
 }
 

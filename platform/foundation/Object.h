@@ -55,11 +55,11 @@ public:
     virtual AnyValue valueForKey(const std::string& key) const;
     // Sets the property by name; false, changing nothing, for a key the class does not let others
     // set or a value of the wrong kind (the default answers false for every key).
-    virtual bool setValueForKey(const AnyValue& value, const std::string& key);
+    virtual bool setValueForKey(const std::string& key, const AnyValue& value);
     AnyValue valueForKeyPath(std::string_view keyPath) const;
     // Sets the last key of the path on the object the rest of the path leads to; false when the
     // path leads to no object or the object refuses.
-    bool setValueForKeyPath(const AnyValue& value, std::string_view keyPath);
+    bool setValueForKeyPath(std::string_view keyPath, const AnyValue& value);
     // Calls `handler` after every change of the key path's value announced by an object along it
     // (also when the value stays the same). The observation holds no object of the path alive;
     // it ends when the Subscription does.
