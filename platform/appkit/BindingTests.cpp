@@ -2,7 +2,7 @@
 
 #include "platform/appkit/ArrayController.h"
 #include "platform/dispatch/TestEnvironment.h"
-#include "platform/foundation/KeyValueTestObject.h"
+#include "platform/testsupport/KeyValueTestObject.h"
 
 #include <gtest/gtest.h>
 

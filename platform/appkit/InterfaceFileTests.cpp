@@ -4,7 +4,7 @@
 #include "platform/appkit/Binding.h"
 #include "platform/dispatch/TestEnvironment.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/KeyValueTestObject.h"
+#include "platform/testsupport/KeyValueTestObject.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/testsupport/TemporaryDirectory.h"
 
