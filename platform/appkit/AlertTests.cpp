@@ -38,6 +38,13 @@ TEST_F(AlertTests, RunsModallyUntilAButtonIsPressedAndAnswersWhich)
     EXPECT_EQ(defaulted.runModal(), Alert::firstButtonReturn);
     ASSERT_EQ(defaulted.buttons().size(), 1u);
     EXPECT_EQ(defaulted.buttons()[0]->title(), "OK");
+
+    // Closed by the window manager: the loop ends too.
+    Alert closed;
+    closed.addButtonWithTitle("OK");
+    closed.addButtonWithTitle("Cancel");
+    RunLoop::main().perform([&] { offscreen->visibleWindows().front()->performClose(); });
+    EXPECT_EQ(closed.runModal(), Alert::firstButtonReturn);
 }
 
 TEST_F(AlertTests, ATestCanAnswerInsteadOfAPerson)

@@ -23,6 +23,7 @@ struct Pane : ActionTarget {
 
 struct Recorder : MenuDelegate {
     std::vector<std::string> calls;
+    void menuWillHighlightItem(Menu&, MenuItem* item) override { calls.push_back("highlight " + (item ? item->title() : std::string("none"))); }
     void menuNeedsUpdate(Menu& menu) override
     {
         calls.push_back("needsUpdate");
@@ -122,6 +123,34 @@ TEST_F(MenuTests, AContextMenuWindowSendsTheChosenItemsActionAndCloses)
     EXPECT_EQ(pane->deletions, 1);
     EXPECT_EQ(offscreen->visibleWindows().size(), 1u);
     EXPECT_EQ(delegate->calls.back(), "didClose");
+}
+
+TEST_F(MenuTests, ThePointerAndArrowsHighlightSelectableItemsAndReturnChoosesOne)
+{
+    auto pane = std::make_shared<Pane>();
+    pane->hasSelection = true;
+    auto delegate = std::make_shared<Recorder>();
+    auto menu = std::make_shared<Menu>();
+    menu->setDelegate(delegate);
+    auto window = MenuView::popUpAtScreenLocation(menu, { 10, 500 });
+    EXPECT_EQ(window->frame().maxY(), 500);
+    auto& view = static_cast<MenuView&>(*window->contentView());
+    for (auto& item : menu->items())
+        item->setTarget(pane);
+    menu->update();
+    delegate->calls.clear();
+
+    // Over the separator and the disabled item nothing is highlighted.
+    window->sendEvent(Event::mouse(Event::Type::mouseMoved, view.rectOfItem(*menu->itemAtIndex(0)).center()));
+    window->sendEvent(Event::mouse(Event::Type::mouseMoved, view.rectOfItem(*menu->itemAtIndex(1)).center()));
+    window->sendEvent(Event::mouse(Event::Type::mouseMoved, view.rectOfItem(*menu->itemAtIndex(2)).center()));
+    window->sendEvent(Event::mouse(Event::Type::mouseExited, { -5, -5 }));
+    offscreen->pressKey(*window, "", SpecialKey::upArrow);
+    offscreen->pressKey(*window, "", SpecialKey::upArrow);
+    EXPECT_EQ(delegate->calls, (std::vector<std::string> { "highlight Delete", "highlight none", "highlight No action", "highlight Delete" }));
+    offscreen->pressKey(*window, "\r", SpecialKey::returnKey);
+    EXPECT_EQ(pane->deletions, 1);
+    EXPECT_FALSE(window->isVisible());
 }
 
 } // namespace

@@ -52,11 +52,13 @@ TEST_F(PreferencesWindowControllerTests, ShowsTheFirstPaneAndSwitchesByToolbarCl
         if (dynamic_cast<ToolbarView*>(subview.get()))
             toolbar = subview.get();
     ASSERT_TRUE(toolbar);
+    const double top = window->frame().maxY();
     Rect second = static_cast<ToolbarView*>(toolbar)->rectOfItem(1);
     offscreen->click(*window, toolbar->convertPointToView(second.center(), nullptr));
     EXPECT_EQ(controller->selectedPane(), notifications);
     EXPECT_EQ(window->title(), "Notifications");
     EXPECT_EQ(window->frame().size, (Size { 640, 480 + PreferencesWindowController::toolbarHeight }));
+    EXPECT_EQ(window->frame().maxY(), top);
     EXPECT_EQ(notifications->appearances, 1);
     EXPECT_EQ(general->view()->superview(), nullptr);
 

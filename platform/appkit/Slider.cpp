@@ -227,10 +227,7 @@ bool Slider::setValueForKey(const std::string& key, const AnyValue& property)
         return true;
     }
     if (key == "allowsTickMarkValuesOnly") {
-        auto flag = value.boolValue();
-        if (flag)
-            setAllowsTickMarkValuesOnly(*flag);
-        return flag.has_value();
+        return applyValue(value.boolValue(), [&](bool flag) { setAllowsTickMarkValuesOnly(flag); });
     }
     return Control::setValueForKey(key, value);
 }

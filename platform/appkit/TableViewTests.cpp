@@ -70,6 +70,33 @@ TEST_F(TableViewTests, SelectionByCodeAndReloadingKeepOnlyRowsThatExist)
     EXPECT_EQ(delegate->selectedRows, (std::vector { 2, -1, 0 }));
 }
 
+TEST_F(TableViewTests, RowsThatDoNotFitScrollByWheelAndIntoViewByKeys)
+{
+    rows->names = { "0", "1", "2", "3", "4", "5", "6", "7", "8", "9" };
+    table->reloadData();
+    // 88 points under the header hold 4.4 rows of 20: the offset runs from 0 to 112.
+    Event wheel = Event::mouse(Event::Type::scrollWheel, pointInRow(0));
+    wheel.scrollingDeltaY = -60;
+    window->sendEvent(wheel);
+    EXPECT_EQ(table->scrollOffset(), 60);
+    offscreen->click(*window, table->convertPointToView({ 50, table->bounds().maxY() - TableView::headerHeight - 1 }, nullptr));
+    EXPECT_EQ(table->selectedRow(), 3);
+    wheel.scrollingDeltaY = -1000;
+    window->sendEvent(wheel);
+    EXPECT_EQ(table->scrollOffset(), 112);
+    wheel.scrollingDeltaY = 1000;
+    window->sendEvent(wheel);
+    EXPECT_EQ(table->scrollOffset(), 0);
+    for (int press = 0; press < 6; ++press)
+        offscreen->pressKey(*window, "", SpecialKey::downArrow);
+    EXPECT_EQ(table->selectedRow(), 9);
+    EXPECT_EQ(table->scrollOffset(), 112);
+    EXPECT_EQ(table->rowAtPoint({ 50, 1 }), 9);
+    rows->names.resize(2);
+    table->reloadData();
+    EXPECT_EQ(table->scrollOffset(), 0);
+}
+
 TEST_F(TableViewTests, ARightClickShowsTheContextMenuAndLeavesTheSelection)
 {
     auto menu = std::make_shared<Menu>();
