@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace platform {
 namespace {
 
@@ -164,6 +166,17 @@ TEST_F(ViewTests, AViewControllerLoadsItsViewOnceAndFollowsItInTheResponderChain
     };
     ViewController::setInterfaceLoader({});
     EXPECT_THROW(std::make_shared<Named>()->view(), std::logic_error);
+}
+
+// The object model is main-thread only, and debug builds check it.
+TEST(ViewDeathTest, UseOffTheMainThreadEndsTheProcessInDebugBuilds)
+{
+    auto view = std::make_shared<View>(Rect { 0, 0, 10, 10 });
+#ifndef NDEBUG
+    EXPECT_DEATH(std::thread([] { View offMain; }).join(), "must run on the main thread");
+    EXPECT_DEATH(std::thread([&] { view->setHidden(true); }).join(), "must run on the main thread");
+#endif
+    EXPECT_FALSE(view->isHidden());
 }
 
 } // namespace
