@@ -18,13 +18,20 @@ struct Unreadable {
     const char* reason;
 };
 
-// A string that could not be written back would make every later write of a file that holds it
-// fail, so it makes the whole property list unreadable.
+// A string or date that could not be written back would make every later write of a file that holds
+// it fail, so it makes the whole property list unreadable.
 Value writableText(std::string text)
 {
     if (!BinaryPlistWriter::isWritableText(text))
         throw Unreadable { "binary property list has a string that is not valid UTF-8 or holds a NUL character" };
     return Value(std::move(text));
+}
+
+Value writableDate(double seconds)
+{
+    if (!BinaryPlistWriter::isWritableDate(seconds))
+        throw Unreadable { "binary property list has a date outside the range a property list can store" };
+    return Value::date(seconds);
 }
 
 bool isHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit < 0xDC00; }
@@ -163,7 +170,7 @@ Value BinaryPlistReader::readScalar(uint64_t offset)
         break;
     case 0x3:
         if (info == 3)
-            return Value::date(std::bit_cast<double>(fixed(8)));
+            return writableDate(std::bit_cast<double>(fixed(8)));
         break;
     case 0x4: {
         Extent data = extent(offset, 1);

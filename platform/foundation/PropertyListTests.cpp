@@ -301,6 +301,8 @@ TEST(PropertyList, RefusesHostileInput)
         object.insert(object.end(), text.begin(), text.end());
         return binaryPlist({ arrayObject({ 1 }), object });
     };
+    Bytes farDate { 0x33 };
+    appendBigEndian(farDate, std::bit_cast<uint64_t>(1e12), 8);
     auto bytesOf = [](std::string_view text) { return Bytes(text.begin(), text.end()); };
     Bytes valid = binaryPlist({ arrayObject({ 1 }), integerFive });
     Bytes truncated(valid.begin(), valid.end() - 5);
@@ -326,6 +328,8 @@ TEST(PropertyList, RefusesHostileInput)
         { "binary string holding a NUL", binaryString({ 'a', 0, 'b' }) },
         { "binary string that is not UTF-8", binaryString({ 'a', 0xC3 }) },
         { "binary UTF-16 string holding a NUL", binaryPlist({ { 0x61, 0x00, 0x00 } }) },
+        { "binary date beyond what a plist stores", binaryPlist({ farDate }) },
+        { "XML date beyond what a plist stores", bytesOf("<plist><date>2200-01-01T00:00:00Z</date></plist>") },
         { "deep XML nesting", bytesOf(deepXml) },
         { "deep XML behind a comment opener in CDATA", bytesOf(behindComment) },
         { "deep XML behind closing tags in CDATA", bytesOf(behindClosingTags) },
@@ -339,6 +343,7 @@ TEST(PropertyList, RefusesHostileInput)
         { "XML mismatched closing tag", bytesOf("<plist><array></dict></plist>") },
         { "XML key without a value", bytesOf("<plist><dict><key>a</key></dict></plist>") },
         { "XML value without a key", bytesOf("<plist><dict><true/></dict></plist>") },
+        { "XML container without a key", bytesOf("<plist><dict><array><true/></array></dict></plist>") },
         { "XML element inside a string", bytesOf("<plist><string>a<true/></string></plist>") },
         { "XML unknown element", bytesOf("<plist><set/></plist>") },
         { "XML text outside an element", bytesOf("<plist>hello<true/></plist>") },

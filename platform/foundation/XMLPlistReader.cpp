@@ -106,7 +106,10 @@ Value dateFromText(std::string_view text)
         throw Unreadable { "XML property list has a date that cannot be read" };
     int64_t days = daysFromCivil(field(0, 4, 9999), month, day);
     int64_t seconds = days * 86400 + field(11, 2, 23) * 3600 + field(14, 2, 59) * 60 + field(17, 2, 60);
-    return Value::date(static_cast<double>(seconds) - referenceDateOffset);
+    double sinceReferenceDate = static_cast<double>(seconds) - referenceDateOffset;
+    if (!BinaryPlistWriter::isWritableDate(sinceReferenceDate))
+        throw Unreadable { "XML property list has a date outside the range a property list can store" };
+    return Value::date(sinceReferenceDate);
 }
 
 int base64Digit(char character)
@@ -215,15 +218,15 @@ Value XMLPlistReader::readValue(Tag tag)
             if (m_open.back().key)
                 throw Unreadable { "XML property list has a dictionary key without a value" };
             finished = closeContainer();
-        } else if ((tag.name == "dict" || tag.name == "array") && !tag.empty) {
-            open(tag);
         } else if (tag.name == "key") {
             if (m_open.empty() || !m_open.back().isDictionary || m_open.back().key)
                 throw Unreadable { "XML property list has a key where a value belongs" };
             m_open.back().key = tag.empty ? std::string() : readText(tag.name);
+        } else if (!m_open.empty() && m_open.back().isDictionary && !m_open.back().key) {
+            throw Unreadable { "XML property list has a dictionary value without a key" };
+        } else if ((tag.name == "dict" || tag.name == "array") && !tag.empty) {
+            open(tag);
         } else {
-            if (!m_open.empty() && m_open.back().isDictionary && !m_open.back().key)
-                throw Unreadable { "XML property list has a dictionary value without a key" };
             finished = readScalar(tag);
         }
         if (finished) {

@@ -14,7 +14,8 @@ namespace platform {
 // Reads an XML property list straight into a Value, in one pass and without recursion: the open
 // containers live on an explicit stack, so no input can overflow the thread's stack. The text is
 // outside input: nesting deeper than depthLimit, more than nodeLimit values, text that is not valid
-// UTF-8 or holds a NUL (raw or as a character reference), unknown elements or entities, mismatched
+// UTF-8 or holds a NUL (raw or as a character reference), dates that no writer could store again,
+// unknown elements or entities, mismatched
 // or unterminated tags, bad numbers, dates and base64 are refused with a reason.
 //
 // Understands the whole syntax a property list uses: an optional declaration, processing
