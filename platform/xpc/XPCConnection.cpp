@@ -41,9 +41,10 @@ std::shared_ptr<XPCConnection> XPCConnection::create(std::string machServiceName
     return connection;
 }
 
-std::shared_ptr<XPCConnection> XPCConnection::createAccepted(std::string serviceName, int fd, std::optional<XPCPeerCredentials> peer)
+std::shared_ptr<XPCConnection> XPCConnection::createAccepted(std::string serviceName, int fd, std::optional<XPCPeerCredentials> peer, Subscription admission)
 {
     std::shared_ptr<XPCConnection> connection(new XPCConnection(std::move(serviceName), fd, std::move(peer)));
+    connection->m_admission = std::move(admission);
     connection->m_channelClient->connection = connection;
     return connection;
 }
@@ -162,7 +163,7 @@ bool XPCConnection::connectLocked(std::string* failureReason)
             return false;
         m_peer = XPCPeerCredentials::ofSocket(fd);
     }
-    m_channel = XPCChannel::start(fd, m_channelClient);
+    m_channel = XPCChannel::start(fd, m_channelClient, std::move(m_admission));
     if (!m_channel) {
         *failureReason = "cannot start the connection's thread";
         return false;
@@ -190,6 +191,7 @@ void XPCConnection::invalidate()
         if (m_acceptedSocket >= 0)
             ::close(m_acceptedSocket);
         m_acceptedSocket = -1;
+        m_admission.reset();
         m_unsent.clear();
         pending = std::move(m_pending);
         m_pending.clear();

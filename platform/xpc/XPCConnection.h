@@ -110,7 +110,8 @@ private:
     class ChannelClient;
 
     XPCConnection(std::string serviceName, int acceptedSocket, std::optional<XPCPeerCredentials>);
-    static std::shared_ptr<XPCConnection> createAccepted(std::string serviceName, int fd, std::optional<XPCPeerCredentials>);
+    // `admission` holds the listener's place for the connection until its socket is closed.
+    static std::shared_ptr<XPCConnection> createAccepted(std::string serviceName, int fd, std::optional<XPCPeerCredentials>, Subscription admission);
 
     void send(const std::string& selector, std::vector<ArchiveObject> arguments, XPCRemoteProxy::ReplyHandler,
         const XPCRemoteProxy::ErrorHandler&, bool synchronous);
@@ -148,6 +149,7 @@ private:
     State m_state = State::suspended;
     bool m_peerAccepted = false;
     int m_acceptedSocket;
+    Subscription m_admission;
     std::optional<XPCPeerCredentials> m_peer;
     std::shared_ptr<XPCChannel> m_channel;
     std::vector<std::vector<uint8_t>> m_unsent;

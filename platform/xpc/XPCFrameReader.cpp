@@ -2,9 +2,18 @@
 
 namespace platform {
 
+namespace {
+
+// What a reader keeps allocated between frames; the memory of larger ones is given back.
+constexpr size_t retainedCapacity = 256 << 10;
+
+}
+
 void XPCFrameReader::append(std::span<const uint8_t> bytes)
 {
     if (m_offset && m_offset == m_buffer.size()) {
+        if (m_buffer.capacity() > retainedCapacity)
+            std::vector<uint8_t>().swap(m_buffer);
         m_buffer.clear();
         m_offset = 0;
     } else if (m_offset > (1 << 16) && m_offset * 2 > m_buffer.size()) {
