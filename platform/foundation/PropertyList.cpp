@@ -126,7 +126,11 @@ PlistPointer nodeFromValue(const Value& value, size_t depth)
 // ".<name>.XXXXXX", as mkostemp fills the last six characters.
 std::string temporaryPattern(const std::filesystem::path& target)
 {
-    return "." + target.filename().string() + ".XXXXXX";
+    // Appended piece by piece: GCC 12 reports a false -Wrestrict for "." + string at -O3.
+    std::string pattern(".");
+    pattern += target.filename().string();
+    pattern += ".XXXXXX";
+    return pattern;
 }
 
 bool isTemporaryFileName(const std::string& name, const std::string& pattern)

@@ -70,7 +70,8 @@ Value realFromText(std::string_view text)
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
     if (text.empty() || error != std::errc() || end != text.data() + text.size())
         throw Unreadable { "XML property list has a real number that cannot be read" };
-    return Value(number);
+    // A NaN's sign means nothing and no writer keeps it.
+    return Value(std::isnan(number) ? std::numeric_limits<double>::quiet_NaN() : number);
 }
 
 // Days from 1970-01-01 to the given day of the proleptic Gregorian calendar.

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
 #include <condition_variable>
 #include <cstring>
@@ -88,11 +89,11 @@ private:
 
 class Server final : public XPCListenerDelegate {
 public:
-    bool accept = true;
+    std::atomic<bool> accept = true;
     // Shared with the handlers, which may run after the test has ended.
     std::shared_ptr<Events> events = std::make_shared<Events>();
-    std::vector<std::shared_ptr<XPCConnection>> connections;
 
+    // Called on the listener's queue; the test reads what it keeps through the accessors.
     bool listenerShouldAcceptNewConnection(XPCListener&, const std::shared_ptr<XPCConnection>& connection) override
     {
         if (!accept)
@@ -101,13 +102,30 @@ public:
         connection->setExportedObject(std::make_shared<EchoObject>(events));
         connection->setRemoteObjectInterface(echoInterface());
         connection->setInvalidationHandler([events = events] { events->add("server invalidated"); });
-        peer = connection->peerCredentials();
-        connections.push_back(connection);
+        {
+            std::lock_guard lock(m_mutex);
+            m_peer = connection->peerCredentials();
+            m_connections.push_back(connection);
+        }
         connection->resume();
         events->add("accepted");
         return true;
     }
-    std::optional<XPCPeerCredentials> peer;
+    std::vector<std::shared_ptr<XPCConnection>> connections() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_connections;
+    }
+    std::optional<XPCPeerCredentials> peer() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_peer;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::shared_ptr<XPCConnection>> m_connections;
+    std::optional<XPCPeerCredentials> m_peer;
 };
 
 class XPCConnectionTest : public ::testing::Test {
@@ -122,7 +140,7 @@ protected:
     void TearDown() override
     {
         listener->invalidate();
-        for (auto& connection : server->connections)
+        for (auto& connection : server->connections())
             connection->invalidate();
     }
 
@@ -166,10 +184,11 @@ TEST_F(XPCConnectionTest, AsynchronousReplyRunsOnceWithTheAnswer)
 
     char executable[PATH_MAX] = { };
     ASSERT_GT(readlink("/proc/self/exe", executable, sizeof executable - 1), 0);
-    ASSERT_TRUE(server->peer);
-    EXPECT_EQ(server->peer->processIdentifier, getpid());
-    EXPECT_EQ(server->peer->userIdentifier, getuid());
-    EXPECT_EQ(server->peer->executablePath, executable);
+    auto peer = server->peer();
+    ASSERT_TRUE(peer);
+    EXPECT_EQ(peer->processIdentifier, getpid());
+    EXPECT_EQ(peer->userIdentifier, getuid());
+    EXPECT_EQ(peer->executablePath, executable);
     EXPECT_EQ(connection->processIdentifier(), getpid());
 }
 
@@ -224,7 +243,7 @@ TEST_F(XPCConnectionTest, PeerGoingAwayInterruptsAndFailsOutstandingReplies)
     connection->synchronousRemoteObjectProxyWithErrorHandler(recordError()).send("echo:withReply:", { ArchiveObject(Value(1)) }, [](auto) { });
     connection->remoteObjectProxyWithErrorHandler(recordError()).send("dropReply:", {}, [events = eventsPointer](auto) { events->add("reply"); });
     ASSERT_TRUE(events.waitFor("error 4101")); // the server dropped the reply block
-    for (auto& accepted : server->connections)
+    for (auto& accepted : server->connections())
         accepted->invalidate();
     ASSERT_TRUE(events.waitFor("interrupted"));
     connection->remoteObjectProxyWithErrorHandler(recordError()).send("echo:withReply:", { ArchiveObject(Value(1)) }, [events = eventsPointer](auto) { events->add("reply"); });
@@ -254,7 +273,7 @@ TEST_F(XPCConnectionTest, OnePreparedMessageServesEveryConnection)
     EXPECT_TRUE(capture.contains("passes the limit"));
     connect("test.nobody")->remoteObjectProxyWithErrorHandler(recordError()).send(note);
     EXPECT_TRUE(events.waitFor("error 4099"));
-    for (auto& accepted : server->connections)
+    for (auto& accepted : server->connections())
         accepted->invalidate();
     ASSERT_TRUE(events.waitFor("interrupted", 2));
     first->remoteObjectProxyWithErrorHandler(recordError()).send(note);
