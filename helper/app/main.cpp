@@ -10,11 +10,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 
 // The helper agent. Its long-lived objects are made in this order and kept until the process
 // ends; device observation runs before the application exists, the listener is resumed last.
 int main()
 {
+    // Buffers of a megabyte or so come and go with the connections; mapped on their own, they go
+    // back to the system when freed instead of staying in the threads' heaps.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     auto preferencesCenter = ampora::PreferencesCenter::create(ampora::SuiteDefaults::suiteDefaults(), ampora::SuiteDefaults::suiteDefaultsPlistURL());
     auto deviceObserver = ampora::DeviceObserver::create();
     auto connectionCenter = ampora::ConnectionCenter::create(preferencesCenter, deviceObserver);

@@ -36,8 +36,11 @@ XPCFrameReader::Status XPCFrameReader::next(XPCFrame& frame, std::string* failur
             *failureReason = "a frame of " + std::to_string(length) + " bytes passes the limit";
         return Status::invalid;
     }
-    if (available - XPCFrame::headerSize < length)
+    if (available - XPCFrame::headerSize < length) {
+        // Room for the whole frame at once, instead of growing by doubling as the bytes come.
+        m_buffer.reserve(m_offset + XPCFrame::headerSize + length);
         return Status::needMore;
+    }
     std::span<const uint8_t> payload(m_buffer.data() + m_offset + XPCFrame::headerSize, length);
     m_offset += XPCFrame::headerSize + length;
     std::optional<XPCFrame> decoded = XPCFrame::decode(payload, failureReason);

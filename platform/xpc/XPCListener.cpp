@@ -167,10 +167,26 @@ void XPCListener::run()
     ::close(m_wake);
 }
 
+// Whether the process can still open the descriptors an accepted connection needs (its socket
+// and its channel's wake-up), so that a client waits in the backlog rather than being accepted and
+// dropped.
+static bool hasDescriptorsForAConnection()
+{
+    int first = eventfd(0, EFD_CLOEXEC);
+    int second = first >= 0 ? eventfd(0, EFD_CLOEXEC) : -1;
+    int error = errno;
+    if (first >= 0)
+        ::close(first);
+    if (second >= 0)
+        ::close(second);
+    errno = error;
+    return second >= 0;
+}
+
 void XPCListener::accept()
 {
     while (true) {
-        int fd = accept4(m_socket, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        int fd = hasDescriptorsForAConnection() ? accept4(m_socket, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC) : -1;
         if (fd >= 0) {
             offer(fd);
             continue;

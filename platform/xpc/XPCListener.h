@@ -29,8 +29,9 @@ class XPCAdmissions;
 // Limits, far above what a service's real clients open (a few processes with a connection or two
 // each), so that no client can lock the others out: at most connectionLimit connections are open at
 // once, at most connectionsPerPeerLimit of them from one process; a connection past either is
-// closed at once, before the delegate hears of it. When the process runs out of descriptors the
-// listener stops accepting for descriptorBackoff instead of retrying at once. Each kind of refusal
+// closed at once, before the delegate hears of it. When the process runs out of descriptors (it
+// could not open those of one more connection) the listener leaves clients waiting in the backlog
+// and looks again after descriptorBackoff instead of retrying at once. Each kind of refusal
 // is logged once, with its reason, until a connection is accepted again. Each connection's own
 // limits (buffers, frame deadline) are XPCChannel's.
 class XPCListener : public std::enable_shared_from_this<XPCListener> {
