@@ -270,7 +270,8 @@ Value XMLPlistReader::closeContainer()
         return Value(std::move(container.array));
     if (container.dictionary.size() == 1) {
         const auto& [key, item] = *container.dictionary.begin();
-        if (key == "CF$UID" && item.unsignedValue())
+        // Written as a signed integer, so a larger one stays a dictionary and reads back the same.
+        if (key == "CF$UID" && item.unsignedValue() && item.integerValue())
             return Value::uid(*item.unsignedValue());
     }
     return Value(std::move(container.dictionary));
