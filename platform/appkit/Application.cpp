@@ -1,8 +1,8 @@
 #include "platform/appkit/Application.h"
 
 #include "platform/appkit/AppKitLog.h"
-#include "platform/dispatch/FileDescriptorWatch.h"
 #include "platform/dispatch/RunLoop.h"
+#include "platform/dispatch/ThreadChecks.h"
 
 #include <cerrno>
 #include <csignal>
@@ -60,6 +60,7 @@ void Application::run()
 
 void Application::terminate(int signalNumber)
 {
+    PLATFORM_ASSERT_MAIN_THREAD();
     appKitLog().info("terminating on signal %d (%s)", signalNumber, strsignal(signalNumber));
     std::fflush(nullptr);
     std::_Exit(EXIT_SUCCESS);

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "platform/appkit/ApplicationDelegate.h"
+#include "platform/base/Subscription.h"
 
 #include <memory>
 #include <mutex>
 
 namespace platform {
 
-class FileDescriptorWatch;
 
 // The process's application object: tells its delegate that launching has finished and then serves
 // the main run loop (and with it the main queue) for the rest of the process.
@@ -42,7 +42,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::weak_ptr<ApplicationDelegate> m_delegate;
-    std::unique_ptr<FileDescriptorWatch> m_signalWatch;
+    Subscription m_signalWatch;
 };
 
 }

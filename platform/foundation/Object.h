@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/foundation/ObservationToken.h"
+#include "platform/base/Subscription.h"
 #include "platform/foundation/Value.h"
 
 #include <functional>
@@ -36,7 +36,7 @@ public:
 
     void willChangeValueForKey(const std::string& key);
     void didChangeValueForKey(const std::string& key);
-    [[nodiscard]] ObservationToken addObserver(const std::string& key, std::function<void(const std::string& key)>);
+    [[nodiscard]] Subscription addObserver(const std::string& key, std::function<void(const std::string& key)>);
 
     // The property's value by name; nothing for a key the class does not know (the default).
     virtual std::optional<Value> valueForKey(const std::string& key) const;
