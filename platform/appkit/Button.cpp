@@ -267,7 +267,7 @@ std::optional<std::string> Button::accessibilityValue() const
     return std::nullopt;
 }
 
-std::optional<Value> Button::valueForKey(const std::string& key) const
+AnyValue Button::valueForKey(const std::string& key) const
 {
     if (key == "title")
         return Value(m_title);

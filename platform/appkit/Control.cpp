@@ -100,7 +100,7 @@ void Control::setAlignment(TextAlignment alignment)
         changed("alignment", [&] { m_alignment = alignment; });
 }
 
-std::optional<Value> Control::valueForKey(const std::string& key) const
+AnyValue Control::valueForKey(const std::string& key) const
 {
     if (key == "objectValue")
         return m_objectValue;

@@ -62,7 +62,7 @@ public:
     TextAlignment alignment() const { return m_alignment; }
     void setAlignment(TextAlignment alignment);
 
-    std::optional<Value> valueForKey(const std::string& key) const override;
+    AnyValue valueForKey(const std::string& key) const override;
     bool setValueForKey(const std::string& key, const Value& value) override;
 
 private:

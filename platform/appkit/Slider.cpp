@@ -196,7 +196,7 @@ std::optional<std::string> Slider::accessibilityValue() const
     return stringValue();
 }
 
-std::optional<Value> Slider::valueForKey(const std::string& key) const
+AnyValue Slider::valueForKey(const std::string& key) const
 {
     if (key == "minValue")
         return Value(m_minValue);

@@ -55,7 +55,7 @@ public:
     AccessibilityRole accessibilityRole() const override { return AccessibilityRole::slider; }
     std::optional<std::string> accessibilityValue() const override;
 
-    std::optional<Value> valueForKey(const std::string& key) const override;
+    AnyValue valueForKey(const std::string& key) const override;
     bool setValueForKey(const std::string& key, const Value& value) override;
 
     static constexpr double knobDiameter = 18;

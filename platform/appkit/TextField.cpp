@@ -129,7 +129,7 @@ std::string TextField::accessibilityLabel() const
     return View::accessibilityLabel();
 }
 
-std::optional<Value> TextField::valueForKey(const std::string& key) const
+AnyValue TextField::valueForKey(const std::string& key) const
 {
     if (key == "maximumNumberOfLines")
         return Value(static_cast<int64_t>(m_maximumNumberOfLines));

@@ -50,7 +50,7 @@ public:
     std::string accessibilityLabel() const override;
     std::optional<std::string> accessibilityValue() const override { return stringValue(); }
 
-    std::optional<Value> valueForKey(const std::string& key) const override;
+    AnyValue valueForKey(const std::string& key) const override;
     bool setValueForKey(const std::string& key, const Value& value) override;
 
     // The horizontal and vertical inset of the text in the label's bounds.

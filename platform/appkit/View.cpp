@@ -395,7 +395,7 @@ void View::rightMouseDown(const Event& event)
         Responder::rightMouseDown(event);
 }
 
-std::optional<Value> View::valueForKey(const std::string& key) const
+AnyValue View::valueForKey(const std::string& key) const
 {
     if (key == "frame")
         return rectValue(m_frame);
@@ -408,6 +408,11 @@ std::optional<Value> View::valueForKey(const std::string& key) const
     if (key == "toolTip")
         return Value(m_toolTip);
     return Responder::valueForKey(key);
+}
+
+bool View::setValueForKey(const std::string& key, const AnyValue& value)
+{
+    return setValueForKey(key, value.value() ? *value.value() : Value());
 }
 
 bool View::setValueForKey(const std::string& key, const Value& value)

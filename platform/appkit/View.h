@@ -140,8 +140,10 @@ public:
     // Key-value coding. Keys of every view: "frame" (a dictionary x, y, width, height), "hidden",
     // "identifier", "wantsLayer", "toolTip". setValueForKey answers false for a key the class does
     // not know or a value of the wrong type, and changes nothing then.
-    std::optional<Value> valueForKey(const std::string& key) const override;
+    AnyValue valueForKey(const std::string& key) const override;
     virtual bool setValueForKey(const std::string& key, const Value& value);
+    // Key-value coding's own entry point: a property-list value goes to the setter above.
+    bool setValueForKey(const std::string& key, const AnyValue& value) override;
 
     const std::string& toolTip() const { return m_toolTip; }
     void setToolTip(std::string toolTip) { m_toolTip = std::move(toolTip); }

@@ -85,7 +85,7 @@ void ViewController::setRepresentedObject(std::shared_ptr<Object> object)
     didChangeValueForKey("representedObject");
 }
 
-std::optional<Value> ViewController::valueForKey(const std::string& key) const
+AnyValue ViewController::valueForKey(const std::string& key) const
 {
     if (key == "title")
         return Value(m_title);

@@ -66,7 +66,7 @@ public:
     const std::string& title() const { return m_title; }
     void setTitle(std::string title) { m_title = std::move(title); }
 
-    std::optional<Value> valueForKey(const std::string& key) const override;
+    AnyValue valueForKey(const std::string& key) const override;
 
 private:
     std::shared_ptr<View> m_view;
