@@ -40,13 +40,12 @@ struct InterfaceClass {
     std::function<bool(const Object&)> isInstance;
     std::map<std::string, Outlet, std::less<>> outlets;
     std::map<std::string, Property, std::less<>> properties;
-    // Views: the frame in points and the subviews, in order. Controls and menu items: the target
-    // and selector of their action (false when the target will not do). Every object of a file and
-    // its owner: awakeFromNib, after all connections are made.
+    // Views: the frame in points and the subviews, in order. Controls: the target and selector of
+    // their action (false when the target will not do).
     std::function<void(Object&, const Rect&)> setFrame;
-    std::function<void(Object& parent, const std::shared_ptr<Object>& child)> addSubview;
+    // False when the child is not of a class the parent takes.
+    std::function<bool(Object& parent, const std::shared_ptr<Object>& child)> addSubview;
     std::function<bool(Object& source, const std::shared_ptr<Object>& target, const std::string& selector)> setAction;
-    std::function<void(Object&)> awakeFromNib;
 
     // A class description whose isInstance tests for T (and subclasses), and, when `make` is
     // given, that instantiates through it.

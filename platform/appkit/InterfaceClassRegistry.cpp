@@ -47,7 +47,6 @@ std::optional<InterfaceClass> InterfaceClassRegistry::classNamed(const std::stri
         inherit(resolved.setFrame, superclass.setFrame);
         inherit(resolved.addSubview, superclass.addSubview);
         inherit(resolved.setAction, superclass.setAction);
-        inherit(resolved.awakeFromNib, superclass.awakeFromNib);
     }
     return resolved;
 }

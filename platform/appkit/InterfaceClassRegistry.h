@@ -32,7 +32,8 @@ struct InterfaceConstraint {
 // own. Thread-safe.
 class InterfaceClassRegistry {
 public:
-    using ConstraintActivator = std::function<void(const std::vector<InterfaceConstraint>&)>;
+    // False when the constraints join objects it cannot constrain.
+    using ConstraintActivator = std::function<bool(const std::vector<InterfaceConstraint>&)>;
 
     static InterfaceClassRegistry& shared();
 

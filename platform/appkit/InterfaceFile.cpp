@@ -1,6 +1,7 @@
 #include "platform/appkit/InterfaceFile.h"
 
 #include "platform/appkit/Binding.h"
+#include "platform/appkit/ViewController.h"
 #include "platform/dispatch/ThreadChecks.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/PropertyList.h"
@@ -190,12 +191,10 @@ public:
         connectBindings();
         activateConstraints();
         checkRequiredOutlets();
-        for (size_t index = 0; index < m_objects.size(); ++index) {
-            if (m_classes[index].awakeFromNib)
-                m_classes[index].awakeFromNib(*m_objects[index]);
-        }
-        if (m_ownerClass && m_ownerClass->awakeFromNib)
-            m_ownerClass->awakeFromNib(*m_owner);
+        for (const auto& object : m_objects)
+            object->awakeFromNib();
+        if (m_owner)
+            m_owner->awakeFromNib();
         std::vector<std::shared_ptr<Object>> topLevelObjects;
         for (size_t index = 0; index < m_objects.size(); ++index) {
             if (!m_file.m_objects[index].parent)
@@ -249,9 +248,8 @@ private:
             }
             if (description.parent) {
                 const auto& parentClass = m_classes[*description.parent];
-                if (!parentClass.addSubview)
-                    fail(InterfaceFileError::Code::invalidConnection, parentClass.name + " takes no subviews");
-                parentClass.addSubview(*m_objects[*description.parent], object);
+                if (!parentClass.addSubview || !parentClass.addSubview(*m_objects[*description.parent], object))
+                    fail(InterfaceFileError::Code::invalidConnection, parentClass.name + " takes no subview of class " + description.className);
             }
             if (!description.identifier.empty())
                 m_byIdentifier[description.identifier] = m_objects.size();
@@ -312,7 +310,8 @@ private:
         std::vector<InterfaceConstraint> constraints;
         for (const auto& constraint : m_file.m_constraints)
             constraints.push_back({ lookUp(constraint.first).first, constraint.firstAnchor, lookUp(constraint.second).first, constraint.secondAnchor, constraint.constant });
-        activate(constraints);
+        if (!activate(constraints))
+            fail(InterfaceFileError::Code::invalidConnection, "has constraints between objects that cannot be constrained");
     }
 
     void checkRequiredOutlets() const
@@ -361,6 +360,13 @@ InterfaceFile InterfaceFile::parse(const std::string& name, const Value& plist)
     InterfaceFile file(name);
     Parser(file).parse(plist);
     return file;
+}
+
+void InterfaceFile::loadViewControllerInterface(ViewController& owner, const std::string& name, const Bundle* bundle)
+{
+    auto file = load(name, bundle ? *bundle : *Bundle::main());
+    auto topLevelObjects = std::make_shared<std::vector<std::shared_ptr<Object>>>(file.instantiate(owner.shared_from_this()));
+    owner.setAttachment("interfaceFile.topLevelObjects", std::move(topLevelObjects));
 }
 
 std::vector<std::shared_ptr<Object>> InterfaceFile::instantiate(const std::shared_ptr<Object>& owner, const InterfaceClassRegistry& registry) const

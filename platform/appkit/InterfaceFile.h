@@ -14,6 +14,7 @@
 namespace platform {
 
 class Bundle;
+class ViewController;
 
 // An interface file: the objects of one window, view or row, and how they connect to each other
 // and to the file's owner (the object that loads it, usually a view controller).
@@ -46,7 +47,8 @@ class Bundle;
 // Loading checks the form (InterfaceFileError::Code::malformed); instantiating makes the objects,
 // sets frames and properties, adds subviews, connects outlets, actions and bindings, activates the
 // constraints, checks that every required outlet of the owner and of each object is connected,
-// and then calls awakeFromNib on every object in file order and last on the owner. It answers the
+// and then calls awakeFromNib on every object in file order and last on the owner (also when the
+// file names no owner class). It answers the
 // top-level objects. Any failure throws InterfaceFileError; the objects made so far are released
 // (outlets already connected to the owner stay as they are).
 //
@@ -64,6 +66,11 @@ public:
 
     std::vector<std::shared_ptr<Object>> instantiate(const std::shared_ptr<Object>& owner,
         const InterfaceClassRegistry& registry = InterfaceClassRegistry::shared()) const;
+
+    // ViewController's interface loader: loads `name` from `bundle` (none: the main bundle) and
+    // instantiates it with the controller as owner, which keeps the top-level objects; the file's
+    // "view" outlet (required by the class ViewController) gives the controller its view.
+    static void loadViewControllerInterface(ViewController& owner, const std::string& name, const Bundle* bundle);
 
 private:
     struct ObjectDescription {

@@ -21,6 +21,8 @@ std::vector<std::string> awakened;
 
 class TestView : public Object {
 public:
+    void awakeFromNib() override { awakened.push_back("view " + text); }
+
     std::string name;
     Rect frame;
     std::string text;
@@ -40,6 +42,8 @@ public:
     std::shared_ptr<ArrayController> arrayController;
     std::shared_ptr<TestView> optionalView;
     std::shared_ptr<KeyValueTestObject> representedObject = KeyValueTestObject::create(40);
+
+    void awakeFromNib() override { awakened.push_back("owner"); }
 
     AnyValue valueForKey(const std::string& key) const override
     {
@@ -64,6 +68,7 @@ void registerTestClasses(InterfaceClassRegistry& registry)
     view.setFrame = [](Object& object, const Rect& frame) { static_cast<TestView&>(object).frame = frame; };
     view.addSubview = [](Object& parent, const std::shared_ptr<Object>& child) {
         static_cast<TestView&>(parent).subviews.push_back(std::dynamic_pointer_cast<TestView>(child));
+        return true;
     };
     view.properties["text"] = InterfaceClass::property<TestView>([](TestView& view, const Value& value) {
         if (!value.stringValue())
@@ -71,7 +76,6 @@ void registerTestClasses(InterfaceClassRegistry& registry)
         view.text = *value.stringValue();
         return true;
     });
-    view.awakeFromNib = [](Object& object) { awakened.push_back("view " + static_cast<TestView&>(object).text); };
     registry.registerClass(std::move(view));
 
     auto button = InterfaceClass::of<TestButton>("TestButton", "TestView", [] { return std::make_shared<TestButton>(); });
@@ -88,7 +92,6 @@ void registerTestClasses(InterfaceClassRegistry& registry)
     owner.outlets["arrayController"] = InterfaceClass::outlet<TestOwner, ArrayController>(
         [](TestOwner& owner, auto controller) { owner.arrayController = controller; });
     owner.outlets["optionalView"] = InterfaceClass::outlet<TestOwner, TestView>([](TestOwner& owner, auto view) { owner.optionalView = view; }, false);
-    owner.awakeFromNib = [](Object&) { awakened.push_back("owner"); };
     registry.registerClass(std::move(owner));
 }
 
@@ -99,7 +102,10 @@ protected:
         awakened.clear();
         registerTestClasses(m_registry);
         m_registry.registerClass(*InterfaceClassRegistry::shared().classNamed("ArrayController"));
-        m_registry.setConstraintActivator([this](const std::vector<InterfaceConstraint>& constraints) { m_constraints = constraints; });
+        m_registry.setConstraintActivator([this](const std::vector<InterfaceConstraint>& constraints) {
+            m_constraints = constraints;
+            return true;
+        });
         Binding::registerAdapter<TestView>("value", {
             .apply = [](TestView& view, const AnyValue& value) { view.text = value.value() && value.value()->stringValue() ? *value.value()->stringValue() : ""; },
         });

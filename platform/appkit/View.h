@@ -129,7 +129,7 @@ public:
     void rightMouseDown(const Event& event) override;
 
     // Called once after an interface file made the view and connected its outlets.
-    virtual void awakeFromNib() { }
+    void awakeFromNib() override { }
 
     // Accessibility: role, name (a label of its own, else what the control shows) and value.
     virtual AccessibilityRole accessibilityRole() const { return AccessibilityRole::group; }

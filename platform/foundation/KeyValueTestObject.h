@@ -21,6 +21,7 @@ public:
 
     void setLevel(int level) { change("level", [&] { m_level = level; }); }
     void setChild(std::shared_ptr<KeyValueTestObject> child) { change("child", [&] { m_child = std::move(child); }); }
+    const std::vector<std::shared_ptr<KeyValueTestObject>>& children() const { return m_children; }
     void setChildren(std::vector<std::shared_ptr<KeyValueTestObject>> children) { change("children", [&] { m_children = std::move(children); }); }
 
     AnyValue valueForKey(const std::string& key) const override

@@ -70,6 +70,10 @@ public:
     void setAttachment(const std::string& key, std::shared_ptr<void> attachment);
     std::shared_ptr<void> attachment(const std::string& key) const;
 
+    // Called once by an interface file that made the object, or whose owner it is, after every
+    // connection of the file is made.
+    virtual void awakeFromNib() { }
+
     virtual std::string description() const;
 
 private:
