@@ -19,8 +19,9 @@ namespace platform::declarative {
 // the change is made) and its intrinsic size is invalidated. The intrinsic size is the tree's
 // ideal size (measured without an offer); the tree is drawn laid out in the view's bounds.
 //
-//     auto hosting = HostingView::create(MenuBarDeviceView(observer));   // any type with body()
+//     auto hosting = HostingView::create(MenuBarDeviceView(observer));   // any type with body(),
 //     hosting->setFrameSize(hosting->intrinsicContentSize());            // and observedObjects()
+//                                                                        // when it observes any
 //
 // The environment is the one set, else a default one in the desktop's current colour scheme.
 // Main thread only (checked in debug builds); the view keeps the observed objects alive.
@@ -31,10 +32,12 @@ public:
     HostingView(Body body, std::vector<std::shared_ptr<ObservableObject>> observedObjects);
 
     template<typename RootView>
-        requires requires(const RootView& root) { root.body(); root.observedObjects(); }
+        requires requires(const RootView& root) { root.body(); }
     static std::shared_ptr<HostingView> create(RootView rootView)
     {
-        auto observed = rootView.observedObjects();
+        std::vector<std::shared_ptr<ObservableObject>> observed;
+        if constexpr (requires { rootView.observedObjects(); })
+            observed = rootView.observedObjects();
         return std::make_shared<HostingView>([rootView = std::move(rootView)] { return rootView.body(); }, std::move(observed));
     }
     static std::shared_ptr<HostingView> create(Body body, std::vector<std::shared_ptr<ObservableObject>> observedObjects = {})
