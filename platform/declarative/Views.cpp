@@ -1,6 +1,7 @@
 #include "platform/declarative/Views.h"
 
 #include "platform/declarative/DefaultMetrics.h"
+#include "platform/declarative/TextMeasurements.h"
 #include "platform/declarative/ViewNode.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/SystemColors.h"
@@ -254,7 +255,7 @@ private:
         Font font = environment.bold ? environment.font.withBold() : environment.font;
         if (environment.minimumScaleFactor >= 1 || !width || !std::isfinite(*width))
             return font;
-        double natural = TextLayout::measure(m_text, font).width;
+        double natural = measureText(m_text, font).width;
         if (natural <= *width || natural <= 0)
             return font;
         font.pointSize *= std::max(environment.minimumScaleFactor, *width / natural);
@@ -268,12 +269,12 @@ private:
         const Environment& environment = context.environment();
         Font font = environment.bold ? environment.font.withBold() : environment.font;
         if (!proposal.width || !std::isfinite(*proposal.width))
-            return TextLayout::measure(m_text, font, textOptions(std::nullopt, environment));
+            return measureText(m_text, font, textOptions(std::nullopt, environment));
         // Offered at least its natural width, a text takes its natural size: no second layout.
         Size natural = sizeThatFits(ProposedSize::ideal(), context);
         if (*proposal.width >= natural.width)
             return natural;
-        Size size = TextLayout::measure(m_text, fittedFont(proposal.width, environment), textOptions(proposal.width, environment));
+        Size size = measureText(m_text, fittedFont(proposal.width, environment), textOptions(proposal.width, environment));
         if (environment.minimumScaleFactor < 1)
             size.width = std::min(size.width, *proposal.width);
         return size;
