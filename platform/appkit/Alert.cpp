@@ -4,6 +4,7 @@
 #include "platform/appkit/Button.h"
 #include "platform/appkit/TextField.h"
 #include "platform/appkit/Window.h"
+#include "platform/appkit/WindowDelegate.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/dispatch/ThreadChecks.h"
 
@@ -21,19 +22,33 @@ constexpr double minimumButtonWidth = 80;
 
 } // namespace
 
-class Alert::ButtonTarget : public ActionTarget {
+// Ends the modal run when a button is pressed or the dialog is closed some other way (the window
+// manager's close button answers as the first button).
+class Alert::ButtonTarget : public ActionTarget, public WindowDelegate {
 public:
     explicit ButtonTarget(Alert& alert)
+        : m_alert(alert)
     {
-        addActionMethod("alertButtonPressed:", [&alert](Object* sender) {
-            auto& buttons = alert.m_buttons;
+        addActionMethod("alertButtonPressed:", [this](Object* sender) {
+            auto& buttons = m_alert.m_buttons;
             auto found = std::find_if(buttons.begin(), buttons.end(), [sender](const auto& button) { return button.get() == sender; });
-            if (found == buttons.end())
-                return;
-            alert.m_response = firstButtonReturn + (found - buttons.begin());
-            RunLoop::main().stop();
+            if (found != buttons.end())
+                answer(firstButtonReturn + (found - buttons.begin()));
         });
     }
+
+    void windowWillClose(Window&) override { answer(firstButtonReturn); }
+
+private:
+    void answer(ModalResponse response)
+    {
+        if (!m_alert.m_isRunningModal || m_alert.m_response)
+            return;
+        m_alert.m_response = response;
+        RunLoop::main().stop();
+    }
+
+    Alert& m_alert;
 };
 
 OverrideSlot<Alert::ModalHandler>& Alert::runModalOverride()
@@ -86,6 +101,7 @@ void Alert::buildWindow()
     const double height = std::ceil(padding + messageHeight + (informativeHeight > 0 ? 6 + informativeHeight : 0) + padding + buttonHeight + padding);
 
     m_window = Window::create(WindowKind::modalDialog, { 0, 0, dialogWidth, height });
+    m_window->setDelegate(m_target);
     auto content = m_window->contentView();
     double top = height - padding;
     message->setFrame({ padding, top - messageHeight, textWidth, messageHeight });
@@ -113,12 +129,14 @@ Alert::ModalResponse Alert::runModal()
     if (auto handler = runModalOverride().get())
         return handler(*this);
     m_response.reset();
+    m_isRunningModal = true;
     dialog->makeKeyAndOrderFront();
-    while (!m_response && dialog->isVisible())
+    while (!m_response)
         RunLoop::main().run();
+    m_isRunningModal = false;
     dialog->close();
     m_window.reset();
-    return m_response.value_or(firstButtonReturn);
+    return *m_response;
 }
 
 } // namespace platform

@@ -16,7 +16,8 @@ class Window;
 // A modal alert: a message, an informative text and buttons (an "OK" default button when none was
 // added). runModal() shows it in a modal dialog window and serves the main run loop until a button
 // is pressed, then closes the window and answers which: firstButtonReturn for the first button,
-// firstButtonReturn + 1 for the second, ... Return presses the first (default) button.
+// firstButtonReturn + 1 for the second, ... Return presses the first (default) button; a dialog
+// closed otherwise (by the window manager) answers firstButtonReturn.
 //
 //     Alert alert;
 //     alert.setMessageText("Warning: cannot communicate with helper app.");
@@ -58,6 +59,7 @@ private:
     std::shared_ptr<Window> m_window;
     std::shared_ptr<ButtonTarget> m_target;
     std::optional<ModalResponse> m_response;
+    bool m_isRunningModal = false;
 };
 
 } // namespace platform

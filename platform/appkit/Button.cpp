@@ -304,10 +304,7 @@ bool Button::setValueForKey(const std::string& key, const Value& value)
         return style.has_value();
     }
     if (key == "defaultButton") {
-        auto flag = value.boolValue();
-        if (flag)
-            setDefaultButton(*flag);
-        return flag.has_value();
+        return applyValue(value.boolValue(), [&](bool flag) { setDefaultButton(flag); });
     }
     return Control::setValueForKey(key, value);
 }

@@ -138,10 +138,7 @@ bool Control::setValueForKey(const std::string& key, const Value& value)
         return number.has_value();
     }
     if (key == "enabled" || key == "continuous") {
-        auto flag = value.boolValue();
-        if (flag)
-            key == "enabled" ? setEnabled(*flag) : setContinuous(*flag);
-        return flag.has_value();
+        return applyValue(value.boolValue(), [&](bool flag) { key == "enabled" ? setEnabled(flag) : setContinuous(flag); });
     }
     if (key == "font") {
         const Value* size = value.find("pointSize");

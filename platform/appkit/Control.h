@@ -20,9 +20,9 @@ namespace platform {
 // the mouse and keys and sends nothing.
 //
 // The value: each control keeps one objectValue (a property-list value) and answers it as text or
-// number; "stringValue", "doubleValue", "integerValue", "objectValue", "enabled", "font" are keys of
-// every control (valueForKey / setValueForKey), and a change of the value is announced under
-// "objectValue" and the key that was set.
+// number; "stringValue", "doubleValue", "integerValue", "objectValue", "enabled", "continuous",
+// "font", "alignment" are keys of every control (valueForKey / setValueForKey). A change of the value
+// is announced under "objectValue" (labels also announce "stringValue", buttons "state").
 //
 // Main thread only (checked in debug builds).
 class Control : public View {

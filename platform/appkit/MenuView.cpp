@@ -2,10 +2,12 @@
 
 #include "platform/appkit/ControlDrawing.h"
 #include "platform/appkit/Menu.h"
+#include "platform/appkit/MenuDelegate.h"
 #include "platform/appkit/MenuItem.h"
 #include "platform/appkit/Window.h"
 #include "platform/dispatch/ThreadChecks.h"
 #include "platform/graphics/GraphicsContext.h"
+#include "platform/graphics/Path.h"
 #include "platform/graphics/SystemColors.h"
 
 #include <algorithm>
@@ -153,12 +155,46 @@ void MenuView::draw(GraphicsContext& context)
             context.fillRect({ 8, std::round(row.center().y), row.size.width - 16, 1 }, CompositingOperation::sourceOver);
             continue;
         }
-        Color color = item->isEnabled() ? SystemColors::label() : SystemColors::tertiaryLabel();
+        const bool highlighted = item == m_highlighted.lock();
+        if (highlighted) {
+            context.setFillColor(SystemColors::selectedContentBackground());
+            context.fill(Path::roundedRect(row.insetBy(5, 0), 4, 4));
+        }
+        Color color = highlighted ? Color::white() : item->isEnabled() ? SystemColors::label() : SystemColors::tertiaryLabel();
         if (item->state() != 0)
             ControlDrawing::centredText(context, item->state() > 0 ? "✓" : "–", menuFont(), color, { 6, row.minY(), checkColumn - 6, row.size.height }, TextAlignment::left);
         ControlDrawing::centredText(context, item->title(), menuFont(), color, { checkColumn, row.minY(), row.size.width - checkColumn - trailingPadding, row.size.height }, TextAlignment::left);
         if (std::string key = keyEquivalentText(*item); !key.empty())
-            ControlDrawing::centredText(context, key, menuFont(), SystemColors::secondaryLabel(), { 0, row.minY(), row.size.width - trailingPadding, row.size.height }, TextAlignment::right);
+            ControlDrawing::centredText(context, key, menuFont(), highlighted ? Color::white() : SystemColors::secondaryLabel(), { 0, row.minY(), row.size.width - trailingPadding, row.size.height }, TextAlignment::right);
+    }
+}
+
+bool MenuView::isSelectable(const MenuItem& item)
+{
+    return item.isEnabled() && !item.isSeparatorItem() && !item.view() && !item.isHidden();
+}
+
+void MenuView::highlight(const std::shared_ptr<MenuItem>& item)
+{
+    if (item == m_highlighted.lock())
+        return;
+    m_highlighted = item;
+    setNeedsDisplay();
+    if (auto delegate = m_menu->delegate())
+        delegate->menuWillHighlightItem(*m_menu, item.get());
+}
+
+void MenuView::moveHighlight(int direction)
+{
+    const auto& items = m_menu->items();
+    const int count = static_cast<int>(items.size());
+    auto current = m_highlighted.lock();
+    int index = current ? m_menu->indexOfItem(*current) : (direction > 0 ? -1 : count);
+    for (index += direction; index >= 0 && index < count; index += direction) {
+        if (isSelectable(*items[index])) {
+            highlight(items[index]);
+            return;
+        }
     }
 }
 
@@ -166,19 +202,38 @@ void MenuView::mouseDown(const Event&)
 {
 }
 
+void MenuView::mouseMoved(const Event& event)
+{
+    Point point = convertPointFromView(event.locationInWindow, nullptr);
+    auto item = event.type == Event::Type::mouseMoved ? itemAtPoint(point) : nullptr;
+    highlight(item && isSelectable(*item) ? item : nullptr);
+}
+
 void MenuView::mouseUp(const Event& event)
 {
     auto item = itemAtPoint(convertPointFromView(event.locationInWindow, nullptr));
-    if (item && item->isEnabled() && !item->isSeparatorItem() && !item->view())
+    if (item && isSelectable(*item))
         choose(item);
 }
 
 void MenuView::keyDown(const Event& event)
 {
-    if (event.specialKey == SpecialKey::escape)
+    switch (event.specialKey) {
+    case SpecialKey::escape:
         closeOpenMenu();
-    else
+        break;
+    case SpecialKey::downArrow:
+    case SpecialKey::upArrow:
+        moveHighlight(event.specialKey == SpecialKey::downArrow ? 1 : -1);
+        break;
+    case SpecialKey::returnKey:
+    case SpecialKey::enter:
+        if (auto item = m_highlighted.lock(); item && isSelectable(*item))
+            choose(item);
+        break;
+    default:
         View::keyDown(event);
+    }
 }
 
 void MenuView::choose(const std::shared_ptr<MenuItem>& item)
@@ -190,13 +245,18 @@ void MenuView::choose(const std::shared_ptr<MenuItem>& item)
 
 std::shared_ptr<Window> MenuView::popUp(const std::shared_ptr<Menu>& menu, Point locationInWindow, View& view)
 {
+    Window* window = view.window();
+    return popUpAtScreenLocation(menu, window ? Point { window->frame().minX() + locationInWindow.x, window->frame().minY() + locationInWindow.y } : locationInWindow);
+}
+
+std::shared_ptr<Window> MenuView::popUpAtScreenLocation(const std::shared_ptr<Menu>& menu, Point topLeft)
+{
     PLATFORM_ASSERT_MAIN_THREAD();
     closeOpenMenu();
     menu->willOpen();
     auto content = std::make_shared<MenuView>(menu);
     Size size = content->fittingSize();
-    Point location = view.window() ? Point { view.window()->frame().minX() + locationInWindow.x, view.window()->frame().minY() + locationInWindow.y } : locationInWindow;
-    auto window = Window::create(WindowKind::popupMenu, { location.x, location.y - size.height, size.width, size.height });
+    auto window = Window::create(WindowKind::popupMenu, { topLeft.x, topLeft.y - size.height, size.width, size.height });
     window->setContentView(content);
     window->orderFront();
     window->makeFirstResponder(content.get());

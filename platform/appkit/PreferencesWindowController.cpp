@@ -100,7 +100,9 @@ void PreferencesWindowController::showPane(size_t index)
     if (size.width <= 0 || size.height <= 0)
         size = view->frame().size;
     const double toolbar = m_toolbar ? toolbarHeight : 0;
-    m_window->setContentSize({ size.width, size.height + toolbar });
+    // The title bar stays where it is: the window grows or shrinks downwards.
+    Rect frame = m_window->frame();
+    m_window->setFrame({ frame.minX(), frame.maxY() - size.height - toolbar, size.width, size.height + toolbar });
     view->setFrame({ 0, 0, size.width, size.height });
     if (view->superview() != content.get()) {
         if (visible)

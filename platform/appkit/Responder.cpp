@@ -12,6 +12,7 @@ namespace platform {
 PASS_ON(mouseDown)
 PASS_ON(mouseDragged)
 PASS_ON(mouseUp)
+PASS_ON(mouseMoved)
 PASS_ON(rightMouseDown)
 PASS_ON(rightMouseUp)
 PASS_ON(scrollWheel)

@@ -25,6 +25,7 @@ public:
     virtual void mouseDown(const Event&);
     virtual void mouseDragged(const Event&);
     virtual void mouseUp(const Event&);
+    virtual void mouseMoved(const Event&);
     virtual void rightMouseDown(const Event&);
     virtual void rightMouseUp(const Event&);
     virtual void scrollWheel(const Event&);

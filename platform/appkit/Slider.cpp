@@ -101,7 +101,7 @@ Rect Slider::rectOfTickMark(int index) const
 {
     double x = knobCenterX(tickMarkValueAtIndex(index));
     double top = trackY() - knobDiameter / 2 - 1;
-    return { std::round(x) - 1.5, top - tickLength, 3, tickLength };
+    return { std::round(x) - 1, top - tickLength, 3, tickLength };
 }
 
 double Slider::knobCenterX(double value) const
@@ -142,7 +142,7 @@ void Slider::draw(GraphicsContext& context)
     context.setFillColor(ControlDrawing::dimmed(SystemColors::secondaryLabel(), enabled));
     for (int index = 0; index < m_numberOfTickMarks; ++index) {
         Rect tick = rectOfTickMark(index);
-        context.fillRect({ tick.center().x - 0.5, tick.minY(), 1, tick.size.height }, CompositingOperation::sourceOver);
+        context.fillRect({ tick.minX() + 1, tick.minY(), 1, tick.size.height }, CompositingOperation::sourceOver);
     }
 
     Rect knob = Rect::centered({ knobX, y }, { knobDiameter, knobDiameter });
@@ -226,10 +226,7 @@ bool Slider::setValueForKey(const std::string& key, const Value& value)
         return true;
     }
     if (key == "allowsTickMarkValuesOnly") {
-        auto flag = value.boolValue();
-        if (flag)
-            setAllowsTickMarkValuesOnly(*flag);
-        return flag.has_value();
+        return applyValue(value.boolValue(), [&](bool flag) { setAllowsTickMarkValuesOnly(flag); });
     }
     return Control::setValueForKey(key, value);
 }

@@ -57,6 +57,7 @@ void TableView::reloadData()
     PLATFORM_ASSERT_MAIN_THREAD();
     auto source = m_dataSource.lock();
     m_numberOfRows = source ? std::max(0, source->numberOfRowsInTableView(*this)) : 0;
+    setScrollOffset(m_scrollOffset);
     setNeedsDisplay();
     if (!m_selection.empty() && *m_selection.begin() >= m_numberOfRows)
         setSelection({});
@@ -111,19 +112,49 @@ void TableView::setHeaderVisible(bool visible)
     }
 }
 
+double TableView::rowsTop() const
+{
+    return bounds().maxY() - (m_headerVisible ? headerHeight : 0);
+}
+
 Rect TableView::rectOfRow(int row) const
 {
-    const double top = bounds().maxY() - (m_headerVisible ? headerHeight : 0);
-    return { 0, top - (row + 1) * m_rowHeight, bounds().size.width, m_rowHeight };
+    return { 0, rowsTop() - (row + 1) * m_rowHeight + m_scrollOffset, bounds().size.width, m_rowHeight };
 }
 
 int TableView::rowAtPoint(Point point) const
 {
-    const double top = bounds().maxY() - (m_headerVisible ? headerHeight : 0);
+    const double top = rowsTop();
     if (point.x < 0 || point.x >= bounds().maxX() || point.y >= top || point.y < 0)
         return -1;
-    int row = static_cast<int>(std::floor((top - point.y) / m_rowHeight));
+    int row = static_cast<int>(std::floor((top - point.y + m_scrollOffset) / m_rowHeight));
     return row < m_numberOfRows ? row : -1;
+}
+
+void TableView::setScrollOffset(double offset)
+{
+    const double limit = std::max(0.0, m_numberOfRows * m_rowHeight - std::max(0.0, rowsTop()));
+    offset = std::isfinite(offset) ? std::clamp(offset, 0.0, limit) : 0;
+    if (offset != m_scrollOffset) {
+        m_scrollOffset = offset;
+        setNeedsDisplay();
+    }
+}
+
+void TableView::scrollRowToVisible(int row)
+{
+    if (row < 0 || row >= m_numberOfRows)
+        return;
+    Rect rect = rectOfRow(row);
+    if (rect.maxY() > rowsTop())
+        setScrollOffset(m_scrollOffset - (rect.maxY() - rowsTop()));
+    else if (rect.minY() < 0)
+        setScrollOffset(m_scrollOffset - rect.minY());
+}
+
+void TableView::scrollWheel(const Event& event)
+{
+    setScrollOffset(m_scrollOffset - event.scrollingDeltaY);
 }
 
 void TableView::draw(GraphicsContext& context)
@@ -143,7 +174,9 @@ void TableView::draw(GraphicsContext& context)
         return Rect { x, band.minY(), width, band.size.height };
     };
 
-    for (int row = 0; row < m_numberOfRows; ++row) {
+    context.saveGraphicsState();
+    context.clipToRect({ 0, 0, rect.size.width, std::max(0.0, rowsTop()) });
+    for (int row = static_cast<int>(m_scrollOffset / m_rowHeight); row < m_numberOfRows; ++row) {
         Rect band = rectOfRow(row);
         if (band.maxY() <= 0)
             break;
@@ -172,6 +205,7 @@ void TableView::draw(GraphicsContext& context)
             }
         }
     }
+    context.restoreGraphicsState();
 
     if (m_headerVisible) {
         Rect header { 0, rect.maxY() - headerHeight, rect.size.width, headerHeight };
@@ -220,6 +254,7 @@ void TableView::keyDown(const Event& event)
     else
         row = row < 0 ? m_numberOfRows - 1 : std::max(row - 1, 0);
     selectRowIndexes({ row }, false);
+    scrollRowToVisible(row);
 }
 
 std::optional<std::string> TableView::accessibilityValue() const
@@ -237,10 +272,7 @@ bool TableView::setValueForKey(const std::string& key, const Value& value)
         return true;
     }
     if (key == "headerVisible") {
-        auto flag = value.boolValue();
-        if (flag)
-            setHeaderVisible(*flag);
-        return flag.has_value();
+        return applyValue(value.boolValue(), [&](bool flag) { setHeaderVisible(flag); });
     }
     return Control::setValueForKey(key, value);
 }

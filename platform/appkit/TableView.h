@@ -29,8 +29,9 @@ using IndexSet = std::set<int>;
 // of the selection, by the user or by code, tells the delegate once; selecting what is already
 // selected tells nobody. reloadData() keeps the selection when its row still exists, and drops it
 // otherwise (telling the delegate). A right click sets clickedRow and shows the menu; the selection
-// does not change. selectedRow is -1 when nothing is selected. What does not fit is not drawn (no
-// scrolling yet).
+// does not change. selectedRow is -1 when nothing is selected. Rows that do not fit scroll under the
+// header: the scroll wheel moves them, and a selection made with the keys (or scrollRowToVisible)
+// brings its row into view.
 //
 // Main thread only (checked in debug builds).
 class TableView : public Control {
@@ -68,11 +69,17 @@ public:
     void setHeaderVisible(bool visible);
     // The row under a point in the table's coordinates, -1 for none (the header, below the rows).
     int rowAtPoint(Point point) const;
+    // The row's rectangle in the table's coordinates, where it is drawn at the current scroll offset.
     Rect rectOfRow(int row) const;
+    // How far the rows are scrolled up, in points (0: row 0 just under the header).
+    double scrollOffset() const { return m_scrollOffset; }
+    void setScrollOffset(double offset);
+    void scrollRowToVisible(int row);
 
     void draw(GraphicsContext& context) override;
     void mouseDown(const Event& event) override;
     void rightMouseDown(const Event& event) override;
+    void scrollWheel(const Event& event) override;
     void keyDown(const Event& event) override;
     bool acceptsFirstResponder() const override { return true; }
 
@@ -85,6 +92,7 @@ public:
 
 private:
     void setSelection(IndexSet selection);
+    double rowsTop() const;
 
     std::vector<std::shared_ptr<TableColumn>> m_columns;
     std::weak_ptr<TableViewDataSource> m_dataSource;
@@ -93,6 +101,7 @@ private:
     IndexSet m_selection;
     int m_clickedRow = -1;
     double m_rowHeight = 20;
+    double m_scrollOffset = 0;
     bool m_headerVisible = true;
 };
 

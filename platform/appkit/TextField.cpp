@@ -126,7 +126,8 @@ void TextField::draw(GraphicsContext& context)
 
 std::string TextField::accessibilityLabel() const
 {
-    return View::accessibilityLabel();
+    std::string own = View::accessibilityLabel();
+    return own.empty() ? stringValue() : own;
 }
 
 AnyValue TextField::valueForKey(const std::string& key) const
@@ -163,10 +164,7 @@ bool TextField::setValueForKey(const std::string& key, const Value& value)
         return true;
     }
     if (key == "drawsBackground") {
-        auto flag = value.boolValue();
-        if (flag)
-            setDrawsBackground(*flag);
-        return flag.has_value();
+        return applyValue(value.boolValue(), [&](bool flag) { setDrawsBackground(flag); });
     }
     return Control::setValueForKey(key, value);
 }

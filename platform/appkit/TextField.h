@@ -47,8 +47,8 @@ public:
     void draw(GraphicsContext& context) override;
 
     AccessibilityRole accessibilityRole() const override { return AccessibilityRole::staticText; }
+    // A label's name is its text.
     std::string accessibilityLabel() const override;
-    std::optional<std::string> accessibilityValue() const override { return stringValue(); }
 
     AnyValue valueForKey(const std::string& key) const override;
     bool setValueForKey(const std::string& key, const Value& value) override;

@@ -424,10 +424,7 @@ bool View::setValueForKey(const std::string& key, const Value& value)
         return rect.has_value();
     }
     if (key == "hidden" || key == "wantsLayer") {
-        auto flag = value.boolValue();
-        if (flag)
-            key == "hidden" ? setHidden(*flag) : setWantsLayer(*flag);
-        return flag.has_value();
+        return applyValue(value.boolValue(), [&](bool flag) { key == "hidden" ? setHidden(flag) : setWantsLayer(flag); });
     }
     if (key == "identifier" || key == "toolTip") {
         const std::string* text = value.stringValue();

@@ -153,6 +153,16 @@ public:
     ViewController* viewController() const { return m_viewController; }
 
 protected:
+    // For setValueForKey: calls `set` with the value when it is of the right type (`value` is set)
+    // and answers whether it was.
+    template<typename T, typename Setter>
+    static bool applyValue(const std::optional<T>& value, Setter&& set)
+    {
+        if (value)
+            set(*value);
+        return value.has_value();
+    }
+
     // Subclasses that change how they look call this from their setters.
     void changed(const std::string& key, const std::function<void()>& change);
 

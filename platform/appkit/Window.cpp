@@ -329,9 +329,13 @@ void Window::sendEvent(const Event& event)
     case Event::Type::flagsChanged:
         (m_firstResponder ? m_firstResponder : this)->flagsChanged(event);
         break;
-    case Event::Type::rightMouseDragged:
     case Event::Type::mouseMoved:
     case Event::Type::mouseExited:
+        // Moves reach the view under the pointer; leaving the window reaches the content view.
+        if (View* view = event.type == Event::Type::mouseMoved && hit() ? hit() : m_contentView.get())
+            view->mouseMoved(event);
+        break;
+    case Event::Type::rightMouseDragged:
         break;
     }
 }

@@ -27,13 +27,14 @@ class WindowSystem;
 //     window->makeKeyAndOrderFront();
 //
 // `frame` is the content's rectangle on the screen in points, origin at the bottom left of the
-// primary screen (decorations are the window system's). A strip is placed along the bottom edge of
-// the primary screen when it is ordered front.
+// primary screen (decorations are the window system's). A strip keeps its height and spans the
+// bottom edge of the primary screen while it is shown.
 //
 // Drawing: a change (View::setNeedsDisplay) schedules one display on the main run loop, which lays
 // the content out, renders it into a bitmap at the window system's scale and presents it;
 // displayIfNeeded() does that at once. Events: sendEvent() routes a mouse down to the deepest view
-// under it, the drags and the up that follow to that same view, keys to the first responder; while
+// under it, the drags and the up that follow to that same view, moves to the view under the pointer
+// (the content view when it is over none, and for mouseExited), keys to the first responder; while
 // an event is handled it is the application's current event.
 //
 // The application lists every window that is not closed (weakly: whoever made the window owns it).
