@@ -19,7 +19,7 @@ using namespace ampora;
 
 void BM_GlyphAt2x(benchmark::State& state)
 {
-    platform::Screen::setMainScreenForTesting(2.0);
+    platform::ScopedOverride screen(platform::Screen::mainScreenOverride(), platform::Screen::MainScreen { 2.0 });
     std::uint8_t level = 0;
     for (auto _ : state) {
         auto glyph = BatteryImageFactory::image(level, level % 3 == 0, level % 3 == 1);

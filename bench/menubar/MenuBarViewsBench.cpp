@@ -24,12 +24,12 @@ using namespace platform::declarative;
 
 void BM_SummaryAndRowAt2x(benchmark::State& state)
 {
-    platform::Screen::setMainScreenForTesting(2.0);
+    platform::ScopedOverride screen(platform::Screen::mainScreenOverride(), platform::Screen::MainScreen { 2.0 });
     platform::TestEnvironment environment;
     auto powerSources = std::make_shared<platform::FakePowerSources>();
     powerSources->setDescriptions({ platform::Value::Dictionary {
         { "Current Capacity", 87 }, { "Max Capacity", 100 }, { "Power Source State", "Battery Power" }, { "Time to Empty", 125 } } });
-    platform::PowerSources::setBackend(powerSources);
+    platform::ScopedOverride<std::shared_ptr<platform::PowerSourcesBackend>> backend { platform::PowerSources::backendOverride(), powerSources };
     auto observer = MacDeviceObserver::create();
     auto device = FakeDevice::create({ .identifier = "mouse", .deviceName = "Magic Mouse", .batteryPercentLevel = 80, .icon = DeviceImages::image(DeviceImageKind::mouse) });
     Environment values;
@@ -39,12 +39,11 @@ void BM_SummaryAndRowAt2x(benchmark::State& state)
         benchmark::DoNotOptimize(summary.renderBitmap({ std::max(300.0, ideal.width), ideal.height }, 2.0, values));
         benchmark::DoNotOptimize(DeviceMenuItemDeclarativeView(device).body().renderBitmap({ 300, 20 }, 2.0, values));
     }
-    platform::PowerSources::setBackend(nullptr);
 }
 
 void BM_GlyphAloneAt2x(benchmark::State& state)
 {
-    platform::Screen::setMainScreenForTesting(2.0);
+    platform::ScopedOverride screen(platform::Screen::mainScreenOverride(), platform::Screen::MainScreen { 2.0 });
     for (auto _ : state)
         benchmark::DoNotOptimize(BatteryImageFactory::image(80, false, false)->renderBitmap(2.0));
 }

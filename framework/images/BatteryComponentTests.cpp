@@ -12,7 +12,6 @@ protected:
     void SetUp() override { resetBatteryComponentImagesForTesting(); }
     void TearDown() override
     {
-        platform::Screen::resetMainScreenForTesting();
         resetBatteryComponentImagesForTesting();
     }
 };
@@ -41,7 +40,7 @@ TEST_F(BatteryComponentTest, PartsMeasureTheirPointSizesAtScalesOneAndTwo)
     };
     for (double scale : { 1.0, 2.0 }) {
         resetBatteryComponentImagesForTesting();
-        platform::Screen::setMainScreenForTesting(scale);
+        platform::ScopedOverride screen(platform::Screen::mainScreenOverride(), platform::Screen::MainScreen { scale });
         for (const auto& [component, size] : sizes) {
             SCOPED_TRACE(testing::Message() << "scale " << scale << " component " << rawValue(component));
             auto part = image(component);
@@ -56,9 +55,9 @@ TEST_F(BatteryComponentTest, PartsMeasureTheirPointSizesAtScalesOneAndTwo)
 
 TEST_F(BatteryComponentTest, ScaleIsReadOnceAtTheFirstMiss)
 {
-    platform::Screen::setMainScreenForTesting(1.5);
+    platform::ScopedOverride screen2(platform::Screen::mainScreenOverride(), platform::Screen::MainScreen { 1.5 });
     auto outline = image(BatteryComponent::outline);
-    platform::Screen::setMainScreenForTesting(2.0);
+    platform::ScopedOverride screen3(platform::Screen::mainScreenOverride(), platform::Screen::MainScreen { 2.0 });
     auto cap = image(BatteryComponent::cap);
     // The 1x pixels divided by 1.5, for both.
     EXPECT_DOUBLE_EQ(outline->size().width, 23 / 1.5);
@@ -68,7 +67,7 @@ TEST_F(BatteryComponentTest, ScaleIsReadOnceAtTheFirstMiss)
 
 TEST_F(BatteryComponentTest, NoMainScreenCountsAsScaleOne)
 {
-    platform::Screen::setMainScreenForTesting(std::nullopt);
+    platform::ScopedOverride screen4(platform::Screen::mainScreenOverride(), platform::Screen::MainScreen { std::nullopt });
     EXPECT_EQ(image(BatteryComponent::bolt)->size(), (platform::Size { 11, 14 }));
     EXPECT_EQ(image(BatteryComponent::bolt)->representations().front()->pixelsWide(), 11);
 }

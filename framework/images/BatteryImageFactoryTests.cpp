@@ -19,19 +19,12 @@ using platform::Rect;
 // Glyphs rendered at the main screen's scale, which the parameter sets.
 class BatteryImageFactoryTest : public testing::TestWithParam<double> {
 protected:
-    void SetUp() override
-    {
-        resetBatteryComponentImagesForTesting();
-        platform::Screen::setMainScreenForTesting(scale());
-    }
-    void TearDown() override
-    {
-        platform::Screen::resetMainScreenForTesting();
-        platform::SystemVersion::setForTesting(std::nullopt);
-        resetBatteryComponentImagesForTesting();
-    }
+    void SetUp() override { resetBatteryComponentImagesForTesting(); }
+    void TearDown() override { resetBatteryComponentImagesForTesting(); }
 
     double scale() const { return GetParam(); }
+
+    platform::ScopedOverride<std::optional<platform::Screen::MainScreen>> m_screen { platform::Screen::mainScreenOverride(), platform::Screen::MainScreen { GetParam() } };
 
     Bitmap glyph(std::uint8_t level, bool showBolt = false, bool showPlug = false) const
     {
@@ -201,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(Scales, BatteryImageFactoryTest, testing::Values(1.0, 2
 
 TEST(BatteryImageFactory, BeforeElevenItIsTheSystemGlyphAsATemplateWhateverTheFlags)
 {
-    platform::SystemVersion::setForTesting(platform::SystemVersion { 10, 15, 7 });
+    platform::ScopedOverride older(platform::SystemVersion::versionOverride(), platform::SystemVersion { 10, 15, 7 });
     auto empty = BatteryImageFactory::image(0, true, false);
     EXPECT_EQ(empty, platform::NamedImages::image("battery_ambiguous"));
     EXPECT_EQ(BatteryImageFactory::image(0, false, true), empty);
@@ -212,7 +205,6 @@ TEST(BatteryImageFactory, BeforeElevenItIsTheSystemGlyphAsATemplateWhateverTheFl
     auto half = BatteryImageFactory::image(50, false, false);
     EXPECT_EQ(half, platform::NamedImages::image(platform::NamedImages::stopProgressFreestandingTemplate));
     EXPECT_TRUE(half->isTemplate());
-    platform::SystemVersion::setForTesting(std::nullopt);
 }
 
 } // namespace

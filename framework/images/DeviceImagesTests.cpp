@@ -16,7 +16,6 @@ protected:
     void SetUp() override { DeviceImages::resetForTesting(); }
     void TearDown() override
     {
-        platform::Screen::resetMainScreenForTesting();
         DeviceImages::resetForTesting();
     }
 };
@@ -44,7 +43,7 @@ TEST_F(DeviceImagesTest, PicturesHaveTheirPixelSizeInPointsAtScaleOneAndHalfOfIt
     EXPECT_EQ(pixelSizes().size(), 30u);
     for (double scale : { 1.0, 2.0 }) {
         DeviceImages::resetForTesting();
-        platform::Screen::setMainScreenForTesting(scale);
+        platform::ScopedOverride screen(platform::Screen::mainScreenOverride(), platform::Screen::MainScreen { scale });
         for (const auto& [kind, pixels] : pixelSizes()) {
             SCOPED_TRACE(testing::Message() << rawValue(kind) << " at " << scale);
             auto picture = DeviceImages::image(kind);
@@ -60,9 +59,9 @@ TEST_F(DeviceImagesTest, PicturesHaveTheirPixelSizeInPointsAtScaleOneAndHalfOfIt
 
 TEST_F(DeviceImagesTest, ScaleIsReadAtTheFirstMissOnlyAndNoScreenCountsAsOne)
 {
-    platform::Screen::setMainScreenForTesting(std::nullopt);
+    platform::ScopedOverride screen2(platform::Screen::mainScreenOverride(), platform::Screen::MainScreen { std::nullopt });
     EXPECT_EQ(DeviceImages::image(DeviceImageKind::macbook)->size(), (platform::Size { 61, 35 }));
-    platform::Screen::setMainScreenForTesting(2.0);
+    platform::ScopedOverride screen3(platform::Screen::mainScreenOverride(), platform::Screen::MainScreen { 2.0 });
     EXPECT_EQ(DeviceImages::image(DeviceImageKind::iPhoneGeneric)->size(), (platform::Size { 27, 45 }));
 }
 

@@ -178,7 +178,7 @@ public:
     std::vector<std::string> keys;
 
 private:
-    std::vector<platform::ObservationToken> m_tokens;
+    std::vector<platform::Subscription> m_tokens;
 };
 
 TEST(ConcreteDevice, UpdateNotifiesOnlyTheFieldsThatChange)

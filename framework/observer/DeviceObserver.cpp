@@ -29,14 +29,12 @@ void DeviceObserver::createPacer()
 
 std::shared_ptr<DeviceObserverDelegate> DeviceObserver::delegate() const
 {
-    std::lock_guard lock(m_delegateLock);
-    return m_delegate.lock();
+    return m_delegate.get();
 }
 
 void DeviceObserver::setDelegate(std::weak_ptr<DeviceObserverDelegate> delegate)
 {
-    std::lock_guard lock(m_delegateLock);
-    m_delegate = std::move(delegate);
+    m_delegate.set(std::move(delegate));
 }
 
 void DeviceObserver::registerDeviceProvider(std::shared_ptr<DeviceProvider> provider)

@@ -4,6 +4,7 @@
 #include "framework/observer/DeviceProvider.h"
 #include "framework/observer/Pacer.h"
 #include "framework/xpc/DeviceObserverRemote.h"
+#include "platform/base/WeakDelegate.h"
 
 #include <memory>
 #include <vector>
@@ -51,8 +52,7 @@ protected:
 private:
     void createPacer();
 
-    mutable std::mutex m_delegateLock;
-    std::weak_ptr<DeviceObserverDelegate> m_delegate;
+    platform::WeakDelegate<DeviceObserverDelegate> m_delegate;
     std::vector<std::shared_ptr<DeviceProvider>> m_deviceProviders;
     std::shared_ptr<Pacer> m_pacer;
 };

@@ -4,14 +4,12 @@ namespace ampora {
 
 std::shared_ptr<DeviceProviderDelegate> DeviceProvider::delegate() const
 {
-    std::lock_guard lock(m_delegateLock);
-    return m_delegate.lock();
+    return m_delegate.get();
 }
 
 void DeviceProvider::setDelegate(std::weak_ptr<DeviceProviderDelegate> delegate)
 {
-    std::lock_guard lock(m_delegateLock);
-    m_delegate = std::move(delegate);
+    m_delegate.set(std::move(delegate));
 }
 
 void DeviceProvider::notifyDelegate()

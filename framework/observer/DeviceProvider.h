@@ -2,6 +2,7 @@
 
 #include "framework/model/Device.h"
 #include "framework/observer/DeviceProviderDelegate.h"
+#include "platform/base/WeakDelegate.h"
 
 #include <memory>
 #include <mutex>
@@ -27,8 +28,7 @@ protected:
     void notifyDelegate();
 
 private:
-    mutable std::mutex m_delegateLock;
-    std::weak_ptr<DeviceProviderDelegate> m_delegate;
+    platform::WeakDelegate<DeviceProviderDelegate> m_delegate;
 };
 
 }

@@ -123,7 +123,7 @@ TEST(PreferenceEntry, SettersNotifyObserversAndKeyValueCodingKnowsFiveNames)
 {
     PreferenceEntry entry("id", "Name", true, true, 20.0, 1);
     std::vector<std::string> changes;
-    std::vector<platform::ObservationToken> tokens;
+    std::vector<platform::Subscription> tokens;
     for (const char* key : { "notificationsEnabled", "isVisible", "notificationPercentage" })
         tokens.push_back(entry.addObserver(key, [&](const std::string& changed) { changes.push_back(changed); }));
     entry.setNotificationsEnabled(false);

@@ -26,14 +26,12 @@ PreferencesCenter::PreferencesCenter(std::shared_ptr<platform::UserDefaults> def
 
 std::shared_ptr<PreferencesCenterDelegate> PreferencesCenter::delegate() const
 {
-    std::lock_guard lock(m_delegateLock);
-    return m_delegate.lock();
+    return m_delegate.get();
 }
 
 void PreferencesCenter::setDelegate(std::weak_ptr<PreferencesCenterDelegate> delegate)
 {
-    std::lock_guard lock(m_delegateLock);
-    m_delegate = std::move(delegate);
+    m_delegate.set(std::move(delegate));
 }
 
 bool PreferencesCenter::notificationsEnabled() const

@@ -3,8 +3,9 @@
 #include "framework/preferences/PreferenceEntry.h"
 #include "framework/preferences/PreferencesCenterDelegate.h"
 #include "framework/preferences/StoredPreferenceEntries.h"
+#include "platform/base/Subscription.h"
+#include "platform/base/WeakDelegate.h"
 #include "platform/foundation/Object.h"
-#include "platform/foundation/ObservationToken.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <memory>
@@ -72,11 +73,10 @@ public:
     PreferencesCenter(std::shared_ptr<platform::UserDefaults>, std::optional<std::string> suiteDefaultsPlistURL);
 
 private:
-    mutable std::mutex m_delegateLock;
-    std::weak_ptr<PreferencesCenterDelegate> m_delegate;
+    platform::WeakDelegate<PreferencesCenterDelegate> m_delegate;
     const std::shared_ptr<platform::UserDefaults> m_defaults;
     const std::optional<std::string> m_suiteDefaultsPlistURL;
-    std::vector<platform::ObservationToken> m_observations;
+    std::vector<platform::Subscription> m_observations;
     struct DecodedEntries {
         std::optional<platform::Value> source;
         std::shared_ptr<const StoredPreferenceEntries> entries;

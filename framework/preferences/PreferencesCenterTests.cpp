@@ -1,8 +1,8 @@
 #include "framework/preferences/PreferencesCenter.h"
 
 #include "framework/preferences/SuiteDefaults.h"
-#include "platform/testsupport/ChildProcess.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/testsupport/ChildProcess.h"
 #include "platform/testsupport/ScopedEnvironmentVariable.h"
 #include "platform/testsupport/TemporaryDirectory.h"
 
@@ -90,7 +90,7 @@ protected:
     platform::ScopedEnvironmentVariable m_homeVariable { "HOME", m_home.path().string() };
     Events m_events;
     std::shared_ptr<RecordingDelegate> m_delegate = std::make_shared<RecordingDelegate>(m_events);
-    std::vector<platform::ObservationToken> m_tokens;
+    std::vector<platform::Subscription> m_tokens;
 };
 
 TEST_F(PreferencesCenterTest, EveryChangeOfTheSuiteAnnouncesAllFourPropertiesThenCallsTheDelegateOnce)

@@ -4,43 +4,33 @@
 
 namespace ampora {
 
-namespace {
-
-platform::LogHandle makeHandle(const char* category)
-{
-    return platform::LogHandle(std::string(applicationIdentifier), category);
-}
-
-}
-
-// Function-local statics: created once even when several threads ask at the same time.
 const platform::LogHandle& Log::appLog()
 {
-    static const platform::LogHandle log = makeHandle("AppLog");
+    static const platform::LogHandle& log = platform::LogHandle::named(applicationIdentifier, "AppLog");
     return log;
 }
 
 const platform::LogHandle& Log::frameworkLog()
 {
-    static const platform::LogHandle log = makeHandle("Framework");
+    static const platform::LogHandle& log = platform::LogHandle::named(applicationIdentifier, "Framework");
     return log;
 }
 
 const platform::LogHandle& Log::helperLog()
 {
-    static const platform::LogHandle log = makeHandle("Helper");
+    static const platform::LogHandle& log = platform::LogHandle::named(applicationIdentifier, "Helper");
     return log;
 }
 
 const platform::LogHandle& Log::todayExtensionLog()
 {
-    static const platform::LogHandle log = makeHandle("TodayExtension");
+    static const platform::LogHandle& log = platform::LogHandle::named(applicationIdentifier, "TodayExtension");
     return log;
 }
 
 const platform::LogHandle& Log::testingLog()
 {
-    static const platform::LogHandle log = makeHandle("Testing");
+    static const platform::LogHandle& log = platform::LogHandle::named(applicationIdentifier, "Testing");
     return log;
 }
 

@@ -1,5 +1,7 @@
 #include "framework/xpc/ConnectionConfiguration.h"
 
+#include "framework/xpc/DeviceObserverRemote.h"
+#include "framework/xpc/DeviceObserverRemoteDelegate.h"
 #include "framework/xpc/DeviceObserverRemoteDelegateExport.h"
 #include "framework/xpc/DeviceObserverRemoteExport.h"
 #include "framework/xpc/RemoteInterfaces.h"
@@ -11,14 +13,14 @@ namespace {
 platform::XPCInterface remoteInterface()
 {
     platform::XPCInterface interface = RemoteInterfaces::deviceObserverRemote();
-    interface.setClasses(RemoteInterfaces::deviceListClasses(), "devicesWithCompletionHandler:", 0, true);
+    interface.setClasses(RemoteInterfaces::deviceListClasses(), DeviceObserverRemote::devicesSelector, 0, true);
     return interface;
 }
 
 platform::XPCInterface delegateInterface()
 {
     platform::XPCInterface interface = RemoteInterfaces::deviceObserverRemoteDelegate();
-    interface.setClasses(RemoteInterfaces::deviceListClasses(), "didUpdateDevices:", 0, false);
+    interface.setClasses(RemoteInterfaces::deviceListClasses(), DeviceObserverRemoteDelegate::didUpdateDevicesSelector, 0, false);
     return interface;
 }
 

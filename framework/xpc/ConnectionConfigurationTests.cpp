@@ -1,6 +1,7 @@
 #include "framework/xpc/ConnectionConfiguration.h"
 
 #include "framework/model/FakeDevice.h"
+#include "framework/xpc/DeviceObserverRemote.h"
 #include "framework/xpc/DeviceObserverRemoteDelegateProxy.h"
 #include "framework/xpc/DeviceObserverRemoteExport.h"
 #include "framework/xpc/DeviceObserverRemoteProxy.h"
@@ -213,7 +214,7 @@ TEST_F(ConnectionConfigurationTest, DeviceListsAllowOnlyArraysOfSnapshots)
     });
     auto accepted = acceptor->waitForConnection();
     ASSERT_TRUE(accepted);
-    accepted->remoteObjectProxy().send("didUpdateDevices:", { platform::ArchiveObject(platform::Value(platform::Value::Array { platform::Value("x") })) });
+    accepted->remoteObjectProxy().send(DeviceObserverRemoteDelegate::didUpdateDevicesSelector, { platform::ArchiveObject(platform::Value(platform::Value::Array { platform::Value("x") })) });
     std::unique_lock lock(mutex);
     EXPECT_TRUE(changed.wait_for(lock, deadline, [&] { return invalidated; }));
 }
@@ -225,9 +226,9 @@ TEST_F(ConnectionConfigurationTest, ConfiguringTwiceIsLikeConfiguringOnce)
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         configureServerConnection(*connection, service);
-        EXPECT_EQ(connection->exportedInterface()->classes("devicesWithCompletionHandler:", 0, true), RemoteInterfaces::deviceListClasses());
-        EXPECT_EQ(connection->exportedInterface()->classes("devicesWithCompletionHandler:", 1, true), platform::XPCInterface::defaultClasses());
-        EXPECT_EQ(connection->remoteObjectInterface()->classes("didUpdateDevices:", 0, false), RemoteInterfaces::deviceListClasses());
+        EXPECT_EQ(connection->exportedInterface()->classes(DeviceObserverRemote::devicesSelector, 0, true), RemoteInterfaces::deviceListClasses());
+        EXPECT_EQ(connection->exportedInterface()->classes(DeviceObserverRemote::devicesSelector, 1, true), platform::XPCInterface::defaultClasses());
+        EXPECT_EQ(connection->remoteObjectInterface()->classes(DeviceObserverRemoteDelegate::didUpdateDevicesSelector, 0, false), RemoteInterfaces::deviceListClasses());
         auto exported = std::dynamic_pointer_cast<DeviceObserverRemoteExport>(connection->exportedObject());
         ASSERT_TRUE(exported);
         EXPECT_EQ(exported->object(), service);

@@ -8,9 +8,12 @@ namespace ampora {
 // arrive on a queue of the XPC layer, not on the main queue.
 class DeviceObserverRemoteDelegate {
 public:
+    // The one message on the wire; its type encoding and classes are in RemoteInterfaces.
+    static constexpr const char* didUpdateDevicesSelector = "didUpdateDevices:";
+
     virtual ~DeviceObserverRemoteDelegate() = default;
 
-    // "didUpdateDevices:".
+    // didUpdateDevicesSelector.
     virtual void didUpdateDevices(ConcreteDeviceList devices) = 0;
 };
 

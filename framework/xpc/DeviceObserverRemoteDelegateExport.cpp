@@ -12,7 +12,7 @@ DeviceObserverRemoteDelegateExport::DeviceObserverRemoteDelegateExport(std::shar
 
 void DeviceObserverRemoteDelegateExport::handleMessage(const std::string& selector, std::vector<platform::ArchiveObject> arguments, platform::XPCReplyBlock)
 {
-    if (selector != "didUpdateDevices:" || arguments.size() != 1)
+    if (selector != DeviceObserverRemoteDelegate::didUpdateDevicesSelector || arguments.size() != 1)
         return;
     auto devices = RemoteInterfaces::devicesFromArchive(arguments.front());
     if (!devices) {

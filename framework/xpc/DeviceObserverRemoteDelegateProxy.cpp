@@ -1,5 +1,6 @@
 #include "framework/xpc/DeviceObserverRemoteDelegateProxy.h"
 
+#include "framework/xpc/DeviceObserverRemoteDelegate.h"
 #include "framework/xpc/RemoteInterfaces.h"
 
 namespace ampora {
@@ -11,7 +12,7 @@ DeviceObserverRemoteDelegateProxy::DeviceObserverRemoteDelegateProxy(platform::X
 
 platform::XPCMessage DeviceObserverRemoteDelegateProxy::didUpdateDevicesMessage(const ConcreteDeviceList& devices)
 {
-    return platform::XPCMessage(RemoteInterfaces::deviceObserverRemoteDelegate(), "didUpdateDevices:", { RemoteInterfaces::archivedDevices(devices) });
+    return platform::XPCMessage(RemoteInterfaces::deviceObserverRemoteDelegate(), DeviceObserverRemoteDelegate::didUpdateDevicesSelector, { RemoteInterfaces::archivedDevices(devices) });
 }
 
 void DeviceObserverRemoteDelegateProxy::didUpdateDevices(ConcreteDeviceList devices)

@@ -11,7 +11,7 @@ DeviceObserverRemoteExport::DeviceObserverRemoteExport(std::shared_ptr<DeviceObs
 
 void DeviceObserverRemoteExport::handleMessage(const std::string& selector, std::vector<platform::ArchiveObject>, platform::XPCReplyBlock reply)
 {
-    if (selector == "devicesWithCompletionHandler:") {
+    if (selector == DeviceObserverRemote::devicesSelector) {
         m_object->devices([reply](std::optional<ConcreteDeviceList> devices, std::optional<platform::Error> error) {
             platform::ArchiveObject list = devices ? RemoteInterfaces::archivedDevices(*devices) : platform::ArchiveObject();
             platform::ArchiveObject failure = error
@@ -19,7 +19,7 @@ void DeviceObserverRemoteExport::handleMessage(const std::string& selector, std:
                 : platform::ArchiveObject();
             reply({ std::move(list), std::move(failure) });
         });
-    } else if (selector == "checkForUpdates") {
+    } else if (selector == DeviceObserverRemote::checkForUpdatesSelector) {
         m_object->checkForUpdates();
     }
 }

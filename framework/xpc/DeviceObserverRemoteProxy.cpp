@@ -1,5 +1,6 @@
 #include "framework/xpc/DeviceObserverRemoteProxy.h"
 
+#include "framework/xpc/DeviceObserverRemote.h"
 #include "framework/xpc/RemoteInterfaces.h"
 #include "platform/xpc/XPCError.h"
 
@@ -12,7 +13,7 @@ DeviceObserverRemoteProxy::DeviceObserverRemoteProxy(platform::XPCRemoteProxy pr
 
 void DeviceObserverRemoteProxy::devices(DevicesCompletionHandler completionHandler)
 {
-    m_proxy.send("devicesWithCompletionHandler:", {}, [completionHandler = std::move(completionHandler)](std::vector<platform::ArchiveObject> reply) {
+    m_proxy.send(DeviceObserverRemote::devicesSelector, {}, [completionHandler = std::move(completionHandler)](std::vector<platform::ArchiveObject> reply) {
         const platform::ArchiveObject& list = reply.at(0);
         auto error = reply.at(1).instance<platform::Error>(platform::ArchiveClass::error());
         auto devices = RemoteInterfaces::devicesFromArchive(list);
@@ -26,7 +27,7 @@ void DeviceObserverRemoteProxy::devices(DevicesCompletionHandler completionHandl
 
 void DeviceObserverRemoteProxy::checkForUpdates()
 {
-    m_proxy.send("checkForUpdates", {});
+    m_proxy.send(DeviceObserverRemote::checkForUpdatesSelector, {});
 }
 
 }

@@ -28,13 +28,9 @@ protected:
     fs::path m_helper = m_application / "Contents" / "Library" / "LoginItems" / helperFileName;
     std::string m_helperURL = "file://" + (fs::canonical(m_temporary.path()) / "My%20Apps" / "Ampora.app" / "Contents" / "Library" / "LoginItems" / helperFileName).string();
     std::shared_ptr<platform::FakeLoginItems> m_loginItems = std::make_shared<platform::FakeLoginItems>();
+    platform::ScopedOverride<std::shared_ptr<platform::LoginItems>> m_installedLoginItems { platform::LoginItems::backendOverride(), m_loginItems };
 
-    void SetUp() override
-    {
-        writeInfo(m_application, "app.ampora.Ampora");
-        platform::LoginItems::setShared(m_loginItems);
-    }
-    void TearDown() override { platform::LoginItems::setShared(nullptr); }
+    void SetUp() override { writeInfo(m_application, "app.ampora.Ampora"); }
 
     static void writeInfo(const fs::path& bundle, std::optional<std::string> identifier)
     {

@@ -110,18 +110,17 @@ protected:
     fs::path m_root = fs::canonical(m_temporary.path());
     platform::ScopedEnvironmentVariable m_runtime { "XDG_RUNTIME_DIR", m_root.string() };
     std::shared_ptr<platform::FakeLoginItems> m_loginItems = std::make_shared<platform::FakeLoginItems>();
+    platform::ScopedOverride<std::shared_ptr<platform::LoginItems>> m_installedLoginItems { platform::LoginItems::backendOverride(), m_loginItems };
     std::shared_ptr<Delegate> m_delegate = std::make_shared<Delegate>();
     std::shared_ptr<Service> m_service;
     std::shared_ptr<platform::XPCListener> m_listener;
 
-    void SetUp() override { platform::LoginItems::setShared(m_loginItems); }
     void TearDown() override
     {
         if (m_listener)
             m_listener->invalidate();
         if (m_service)
             m_service->invalidate();
-        platform::LoginItems::setShared(nullptr);
     }
 
     std::shared_ptr<const platform::Bundle> bundle(const std::string& name, const std::string& identifier)

@@ -1,21 +1,24 @@
 #include "framework/xpc/RemoteInterfaces.h"
 
+#include "framework/xpc/DeviceObserverRemote.h"
+#include "framework/xpc/DeviceObserverRemoteDelegate.h"
+
 namespace ampora {
 
 platform::XPCInterface RemoteInterfaces::deviceObserverRemote()
 {
     return platform::XPCInterface("DeviceObserverRemote", {
-        // selector                         type encoding   objects   reply block's arguments
-        { "devicesWithCompletionHandler:",  "v24@0:8@?16",  0,        2 },            // (NSArray of ConcreteDevice or nil, NSError or nil)
-        { "checkForUpdates",                "v16@0:8",      0,        std::nullopt }, // no reply
+        // selector                                      type encoding   objects   reply block's arguments
+        { DeviceObserverRemote::devicesSelector,          "v24@0:8@?16",  0,        2 },            // (NSArray of ConcreteDevice or nil, NSError or nil)
+        { DeviceObserverRemote::checkForUpdatesSelector,  "v16@0:8",      0,        std::nullopt }, // no reply
     });
 }
 
 platform::XPCInterface RemoteInterfaces::deviceObserverRemoteDelegate()
 {
     return platform::XPCInterface("DeviceObserverRemoteDelegate", {
-        // selector              type encoding   objects                        reply block's arguments
-        { "didUpdateDevices:",   "v24@0:8@16",   1 /* NSArray of ConcreteDevice */, std::nullopt }, // no reply
+        // selector                                             type encoding   objects                            reply block's arguments
+        { DeviceObserverRemoteDelegate::didUpdateDevicesSelector, "v24@0:8@16",   1 /* NSArray of ConcreteDevice */, std::nullopt }, // no reply
     });
 }
 

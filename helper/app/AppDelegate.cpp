@@ -5,6 +5,7 @@
 #include "helper/service/ConnectionCenter.h"
 #include "platform/appkit/RunningApplication.h"
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/dispatch/ThreadChecks.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/reporting/ReportingClient.h"
 #include "platform/updates/Updater.h"
@@ -34,6 +35,7 @@ AppDelegate::AppDelegate(std::shared_ptr<PreferencesCenter> preferencesCenter, s
 
 void AppDelegate::applicationDidFinishLaunching()
 {
+    PLATFORM_ASSERT_MAIN_THREAD();
     Log::helperLog().info("did finish launching helper app");
     applyDisplayPreferences();
     m_preferencesCenter->setDelegate(weak_from_this());
@@ -64,6 +66,7 @@ void AppDelegate::preferencesCenterDidUpdate()
 // and logged, so a change of either setting is visible.
 void AppDelegate::applyDisplayPreferences()
 {
+    PLATFORM_ASSERT_MAIN_THREAD();
     const bool showInTouchBar = m_preferencesCenter->showInTouchBar();
     const bool showInMenuBar = m_preferencesCenter->showInMenuBar();
     Log::helperLog().debug("display settings: show in Touch Bar %d, show in menu bar %d", showInTouchBar, showInMenuBar);
@@ -80,6 +83,13 @@ void AppDelegate::startUpdater()
     m_updater->setAutomaticallyDownloadsUpdates(false);
     m_updater->setAutomaticallyChecksForUpdates(true);
     m_updater->checkForUpdatesInBackground();
+}
+
+void AppDelegate::checkForUpdates()
+{
+    PLATFORM_ASSERT_MAIN_THREAD();
+    if (m_updater)
+        m_updater->checkForUpdates();
 }
 
 std::optional<std::string> AppDelegate::pathToRelaunchForUpdater(platform::Updater&)

@@ -43,6 +43,8 @@ public:
 
     // None until launching has finished, or when the helper lies in no main application.
     const std::shared_ptr<platform::Updater>& updater() const { return m_updater; }
+    // A client's request: an interactive check when there is an updater, else nothing.
+    void checkForUpdates();
 
     std::optional<std::string> pathToRelaunchForUpdater(platform::Updater&) override;
     void updaterDidFindValidUpdate(platform::Updater&) override;

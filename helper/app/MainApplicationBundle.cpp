@@ -1,5 +1,6 @@
 #include "helper/app/MainApplicationBundle.h"
 
+#include "framework/support/ApplicationIdentifier.h"
 #include "platform/foundation/Bundle.h"
 
 #include <filesystem>
@@ -22,6 +23,12 @@ std::shared_ptr<platform::Bundle> mainApplicationBundle(const platform::Bundle& 
     if (!bundle || bundle->layout() != platform::Bundle::Layout::application)
         return nullptr;
     return bundle;
+}
+
+std::string mainApplicationName(const platform::Bundle* mainApplicationBundle)
+{
+    auto* name = mainApplicationBundle ? mainApplicationBundle->objectForInfoDictionaryKey("CFBundleName") : nullptr;
+    return name && name->stringValue() ? *name->stringValue() : std::string(applicationIdentifier);
 }
 
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 namespace platform {
 class Bundle;
@@ -14,5 +15,9 @@ namespace ampora {
 // or no application bundle is there. Any thread.
 std::shared_ptr<platform::Bundle> mainApplicationBundle();
 std::shared_ptr<platform::Bundle> mainApplicationBundle(const platform::Bundle& helperBundle);
+
+// What the desktop shows as the sender of the helper's notifications: the main application's
+// "CFBundleName", else the application identifier.
+std::string mainApplicationName(const platform::Bundle* mainApplicationBundle);
 
 }

@@ -1,7 +1,10 @@
 #include "framework/observer/DeviceObserver.h"
 #include "framework/preferences/PreferencesCenter.h"
 #include "framework/preferences/SuiteDefaults.h"
+#include "framework/sources/DefaultDeviceProviders.h"
 #include "helper/app/AppDelegate.h"
+#include "helper/app/MainApplicationBundle.h"
+#include "helper/notifications/UserNotificationCenter.h"
 #include "helper/service/ConnectionCenter.h"
 #include "platform/appkit/Application.h"
 #include "platform/dispatch/RunLoop.h"
@@ -17,7 +20,16 @@ int main()
 {
     auto preferencesCenter = ampora::PreferencesCenter::create(ampora::SuiteDefaults::suiteDefaults(), ampora::SuiteDefaults::suiteDefaultsPlistURL());
     auto deviceObserver = ampora::DeviceObserver::create();
-    auto connectionCenter = ampora::ConnectionCenter::create(preferencesCenter, deviceObserver);
+    auto mainApplicationBundle = ampora::mainApplicationBundle();
+    // The delegate owns the updater and is made after the service; a client's update request
+    // reaches it through this slot, filled in below.
+    auto updateChecks = std::make_shared<std::weak_ptr<ampora::AppDelegate>>();
+    auto connectionCenter = ampora::ConnectionCenter::create(preferencesCenter, deviceObserver,
+        { ampora::defaultDeviceProviders(), ampora::UserNotificationCenter::create(ampora::mainApplicationName(mainApplicationBundle.get())),
+            mainApplicationBundle ? std::optional(mainApplicationBundle->bundlePath()) : std::nullopt, [updateChecks] {
+                if (auto appDelegate = updateChecks->lock())
+                    appDelegate->checkForUpdates();
+            } });
 
     auto helperBundleIdentifier = platform::Bundle::main()->bundleIdentifier();
     if (!helperBundleIdentifier) {
@@ -29,6 +41,7 @@ int main()
 
     auto application = platform::Application::shared();
     auto appDelegate = std::make_shared<ampora::AppDelegate>(preferencesCenter, connectionCenter, xpcListener);
+    *updateChecks = appDelegate;
     application->setDelegate(appDelegate);
     application->run();
     platform::RunLoop::current().run();

@@ -27,11 +27,7 @@ namespace {
 
 // The helper's bundle in the build tree stands in for the running helper's own.
 class LegacySystem {
-public:
-    LegacySystem() { platform::SystemVersion::setForTesting(platform::SystemVersion { 10, 15, 7 }); }
-    ~LegacySystem() { platform::SystemVersion::setForTesting(std::nullopt); }
-
-private:
+    platform::ScopedOverride<std::optional<platform::SystemVersion>> m_version { platform::SystemVersion::versionOverride(), platform::SystemVersion { 10, 15, 7 } };
     platform::ScopedOverride<std::shared_ptr<platform::Bundle>> m_bundle { platform::Bundle::mainOverride(), platform::Bundle::atPath(AMPORA_HELPER_BUNDLE) };
 };
 
@@ -87,7 +83,7 @@ TEST_F(DeviceMenuItemFactory, LegacyRowsLookLikeTheirGoldens)
     LegacySystem legacy;
     for (double scale : { 1.0, 2.0 }) {
         SCOPED_TRACE(scale);
-        platform::Screen::setMainScreenForTesting(scale);
+        platform::ScopedOverride screen(platform::Screen::mainScreenOverride(), platform::Screen::MainScreen { scale });
         ampora::resetBatteryComponentImagesForTesting();
         ampora::DeviceImages::resetForTesting();
         auto context = platform::GraphicsContext::createBitmapContext(int(300 * scale), int(80 * scale), platform::PixelFormat::argb32, scale);
@@ -104,7 +100,6 @@ TEST_F(DeviceMenuItemFactory, LegacyRowsLookLikeTheirGoldens)
         }
         EXPECT_TRUE(platform::GoldenImage::compare(context->bitmap(), scale == 1 ? "helper/menubar/goldens/LegacyRows@1x.png" : "helper/menubar/goldens/LegacyRows@2x.png"));
     }
-    platform::Screen::resetMainScreenForTesting();
     ampora::resetBatteryComponentImagesForTesting();
     ampora::DeviceImages::resetForTesting();
 }
@@ -112,8 +107,7 @@ TEST_F(DeviceMenuItemFactory, LegacyRowsLookLikeTheirGoldens)
 TEST_F(DeviceMenuItemFactory, AMissingInterfaceFileStopsTheProcess)
 {
     platform::TemporaryDirectory emptyBundle;
-    platform::SystemVersion::setForTesting(platform::SystemVersion { 10, 15, 7 });
+    platform::ScopedOverride version(platform::SystemVersion::versionOverride(), platform::SystemVersion { 10, 15, 7 });
     platform::ScopedOverride bundle(platform::Bundle::mainOverride(), platform::Bundle::atPath(emptyBundle.path().string()));
     EXPECT_DEATH(ampora::DeviceMenuItemFactory::makeDeviceMenuItemView(ampora::testing::menuDevices()[0]), "Couldn't instantiate LegacyDeviceMenuItemView");
-    platform::SystemVersion::setForTesting(std::nullopt);
 }

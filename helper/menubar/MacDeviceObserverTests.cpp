@@ -11,9 +11,6 @@ using platform::Value;
 // The suite's fixture takes the type's name, so the type is always named in full here.
 class MacDeviceObserver : public testing::Test {
 protected:
-    void SetUp() override { platform::PowerSources::setBackend(fake); }
-    void TearDown() override { platform::PowerSources::setBackend(nullptr); }
-
     static Value battery(int level)
     {
         return Value::Dictionary { { "Current Capacity", level }, { "Max Capacity", 100 }, { "Power Source State", "Battery Power" } };
@@ -21,6 +18,7 @@ protected:
 
     platform::TestEnvironment environment;
     std::shared_ptr<platform::FakePowerSources> fake = std::make_shared<platform::FakePowerSources>();
+    platform::ScopedOverride<std::shared_ptr<platform::PowerSourcesBackend>> backend { platform::PowerSources::backendOverride(), fake };
 };
 
 TEST_F(MacDeviceObserver, PublishesTheFirstPowerSourceOfEveryReport)

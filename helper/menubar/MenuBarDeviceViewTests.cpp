@@ -50,7 +50,7 @@ TEST(MenuBarDeviceView, LooksLikeItsGoldens)
 {
     platform::TestEnvironment environment;
     auto powerSources = std::make_shared<platform::FakePowerSources>();
-    platform::PowerSources::setBackend(powerSources);
+    platform::ScopedOverride<std::shared_ptr<platform::PowerSourcesBackend>> backend { platform::PowerSources::backendOverride(), powerSources };
     struct Case {
         const char* name;
         Value::Dictionary description;
@@ -69,7 +69,6 @@ TEST(MenuBarDeviceView, LooksLikeItsGoldens)
             EXPECT_TRUE(platform::GoldenImage::compare(ampora::testing::renderInMenu([&] { return view.body(); }, { std::max(300.0, ideal.width), ideal.height }, scale), golden));
         }
     }
-    platform::PowerSources::setBackend(nullptr);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "platform/graphics/Screen.h"
 
 #include <functional>
+#include <optional>
 
 namespace ampora::testing {
 
@@ -17,14 +18,16 @@ namespace ampora::testing {
 inline platform::Bitmap renderInMenu(const std::function<platform::declarative::View()>& make, platform::Size size, double scale)
 {
     using namespace platform::declarative;
-    platform::Screen::setMainScreenForTesting(scale);
+    std::optional<platform::Bitmap> pixels;
+    {
+        platform::ScopedOverride screen(platform::Screen::mainScreenOverride(), platform::Screen::MainScreen { scale });
+        resetBatteryComponentImagesForTesting();
+        DeviceImages::resetForTesting();
+        pixels = ZStack({ ColorView(platform::Color::white()), make() }).renderBitmap(size, scale, Environment {});
+    }
     resetBatteryComponentImagesForTesting();
     DeviceImages::resetForTesting();
-    platform::Bitmap pixels = ZStack({ ColorView(platform::Color::white()), make() }).renderBitmap(size, scale, Environment {});
-    platform::Screen::resetMainScreenForTesting();
-    resetBatteryComponentImagesForTesting();
-    DeviceImages::resetForTesting();
-    return pixels;
+    return std::move(*pixels);
 }
 
 }

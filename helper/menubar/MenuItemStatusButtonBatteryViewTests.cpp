@@ -21,9 +21,7 @@ protected:
     void SetUp() override
     {
         powerSources->setDescriptions({ Value::Dictionary { { "Current Capacity", 100 }, { "Max Capacity", 100 }, { "Power Source State", "Battery Power" } } });
-        platform::PowerSources::setBackend(powerSources);
     }
-    void TearDown() override { platform::PowerSources::setBackend(nullptr); }
 
     platform::TemporaryDirectory home;
     platform::ScopedEnvironmentVariable homeVariable { "HOME", home.path().string() };
@@ -31,6 +29,7 @@ protected:
     platform::ScopedOverride<std::shared_ptr<platform::DesktopSettingsBackend>> desktopOverride { platform::DesktopSettings::backendOverride(), desktop };
     platform::TestEnvironment environment;
     std::shared_ptr<platform::FakePowerSources> powerSources = std::make_shared<platform::FakePowerSources>();
+    platform::ScopedOverride<std::shared_ptr<platform::PowerSourcesBackend>> powerSourcesOverride { platform::PowerSources::backendOverride(), powerSources };
 };
 
 // In the status button's 60 × 22 (percentage) or 26 × 22 points; the glyph alone when the

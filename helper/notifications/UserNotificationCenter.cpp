@@ -3,39 +3,22 @@
 #include "framework/support/ApplicationIdentifier.h"
 #include "framework/support/Localization.h"
 #include "framework/support/Log.h"
-#include "helper/app/MainApplicationBundle.h"
-#include "platform/foundation/Bundle.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 namespace ampora {
 
-namespace {
-
-// What the desktop shows as the sender: the main application's name when the helper lies in it.
-std::string mainApplicationName()
+std::shared_ptr<UserNotificationCenter> UserNotificationCenter::create(std::string applicationName)
 {
-    auto bundle = mainApplicationBundle();
-    auto* name = bundle ? bundle->objectForInfoDictionaryKey("CFBundleName") : nullptr;
-    return name && name->stringValue() ? *name->stringValue() : std::string(applicationIdentifier);
-}
-
-}
-
-std::shared_ptr<UserNotificationCenter> UserNotificationCenter::shared()
-{
-    static auto* center = new std::shared_ptr<UserNotificationCenter>([] {
-        auto notificationCenter = platform::UserNotificationCenter::create(std::string(applicationIdentifier), mainApplicationName());
-        if (!notificationCenter) {
-            std::fputs("fatal: no notification centre for the main application's identifier\n", stderr);
-            std::abort();
-        }
-        auto wrapper = std::make_shared<UserNotificationCenter>(notificationCenter);
-        notificationCenter->setDelegate(wrapper);
-        return wrapper;
-    }());
-    return *center;
+    auto notificationCenter = platform::UserNotificationCenter::create(std::string(applicationIdentifier), std::move(applicationName));
+    if (!notificationCenter) {
+        std::fputs("fatal: no notification centre for the main application's identifier\n", stderr);
+        std::abort();
+    }
+    auto center = std::make_shared<UserNotificationCenter>(notificationCenter);
+    notificationCenter->setDelegate(center);
+    return center;
 }
 
 UserNotificationCenter::UserNotificationCenter(std::shared_ptr<platform::UserNotificationCenter> notificationCenter)

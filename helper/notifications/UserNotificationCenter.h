@@ -13,8 +13,8 @@ namespace ampora {
 // application's bundle identifier (the application identifier) and named after the main
 // application, so the notifications belong to it and not to the background helper.
 //
-// One process-wide instance, made on first use of shared() and kept until the process ends; a
-// centre that cannot be made is a packaging error and ends the process. postLowBatteryNotification
+// The helper makes one and hands it to the device service; a centre that cannot be made is a
+// packaging error and ends the process. postLowBatteryNotification
 // may be called from any thread (the device service calls it on the main queue); the
 // authorisation and add completions and the delegate call run on the platform centre's queue and
 // only log.
@@ -24,7 +24,9 @@ public:
     static constexpr uint32_t authorizationOptions = platform::UserNotificationCenter::sound
         | platform::UserNotificationCenter::alert | platform::UserNotificationCenter::providesAppNotificationSettings;
 
-    static std::shared_ptr<UserNotificationCenter> shared();
+    // Made for the application identifier, shown as applicationName, and the delegate of its
+    // platform centre.
+    static std::shared_ptr<UserNotificationCenter> create(std::string applicationName);
 
     const std::shared_ptr<platform::UserNotificationCenter>& notificationCenter() const { return m_notificationCenter; }
 

@@ -1,27 +1,20 @@
 #include "helper/service/ConnectionCenter.h"
 
-#include "framework/sources/DefaultDeviceProviders.h"
 #include "framework/support/ApplicationIdentifier.h"
 #include "framework/support/Log.h"
 #include "framework/xpc/ConnectionConfiguration.h"
 #include "framework/xpc/DeviceObserverRemoteDelegateProxy.h"
-#include "helper/app/AppDelegate.h"
-#include "helper/app/MainApplicationBundle.h"
-#include "helper/notifications/UserNotificationCenter.h"
-#include "platform/appkit/Application.h"
+#include "helper/service/PreferenceEntryMerge.h"
 #include "platform/dispatch/DispatchQueue.h"
-#include "platform/foundation/Bundle.h"
-#include "platform/updates/Updater.h"
+#include "platform/dispatch/ThreadChecks.h"
 #include "platform/widgetkit/WidgetCenter.h"
 #include "platform/xpc/XPCConnection.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cxxabi.h>
 #include <filesystem>
 #include <random>
 #include <unistd.h>
-#include <unordered_set>
 
 namespace ampora {
 
@@ -56,32 +49,31 @@ std::string typeName(const DeviceProvider& provider)
     return status == 0 && name ? name.get() : typeid(provider).name();
 }
 
-std::optional<std::string> mainApplicationBundlePath()
-{
-    auto bundle = mainApplicationBundle();
-    return bundle ? std::optional(bundle->bundlePath()) : std::nullopt;
 }
 
-}
-
-std::shared_ptr<ConnectionCenter> ConnectionCenter::create(std::shared_ptr<PreferencesCenter> preferencesCenter, std::shared_ptr<DeviceObserver> deviceObserver)
+std::shared_ptr<ConnectionCenter> ConnectionCenter::create(std::shared_ptr<PreferencesCenter> preferencesCenter, std::shared_ptr<DeviceObserver> deviceObserver, Collaborators collaborators)
 {
-    return create(std::move(preferencesCenter), std::move(deviceObserver), defaultDeviceProviders(), mainApplicationBundlePath());
+    auto deviceProviders = std::move(collaborators.deviceProviders);
+    auto center = std::make_shared<ConnectionCenter>(std::move(preferencesCenter), std::move(deviceObserver), std::move(collaborators));
+    center->startObservingDevices(std::move(deviceProviders));
+    return center;
 }
 
 std::shared_ptr<ConnectionCenter> ConnectionCenter::create(std::shared_ptr<PreferencesCenter> preferencesCenter, std::shared_ptr<DeviceObserver> deviceObserver,
     std::vector<std::shared_ptr<DeviceProvider>> deviceProviders, std::optional<std::string> mainApplicationBundlePath)
 {
-    auto center = std::make_shared<ConnectionCenter>(std::move(preferencesCenter), std::move(deviceObserver), std::move(mainApplicationBundlePath));
-    center->startObservingDevices(std::move(deviceProviders));
-    return center;
+    return create(std::move(preferencesCenter), std::move(deviceObserver),
+        { std::move(deviceProviders), UserNotificationCenter::create(std::string(applicationIdentifier)), std::move(mainApplicationBundlePath), nullptr });
 }
 
-ConnectionCenter::ConnectionCenter(std::shared_ptr<PreferencesCenter> preferencesCenter, std::shared_ptr<DeviceObserver> deviceObserver, std::optional<std::string> mainApplicationBundlePath)
+ConnectionCenter::ConnectionCenter(std::shared_ptr<PreferencesCenter> preferencesCenter, std::shared_ptr<DeviceObserver> deviceObserver, Collaborators collaborators)
     : m_deviceObserver(std::move(deviceObserver))
     , m_xpcConnectionAccessQueue(platform::DispatchQueue::create("xpcConnectionAccessQueue"))
     , m_preferencesCenter(std::move(preferencesCenter))
-    , m_mainApplicationBundlePath(std::move(mainApplicationBundlePath))
+    , m_lowBatteryRule(m_preferencesCenter, collaborators.notificationCenter)
+    , m_notificationCenter(std::move(collaborators.notificationCenter))
+    , m_mainApplicationBundlePath(std::move(collaborators.mainApplicationBundlePath))
+    , m_checkForUpdates(std::move(collaborators.checkForUpdates))
 {
 }
 
@@ -100,7 +92,7 @@ void ConnectionCenter::startObservingDevices(std::vector<std::shared_ptr<DeviceP
     }
     m_deviceObserver->start();
     Log::helperLog().debug("did start device observer with device providers %@", names);
-    UserNotificationCenter::shared()->notificationCenter()->requestAuthorization(UserNotificationCenter::authorizationOptions,
+    m_notificationCenter->notificationCenter()->requestAuthorization(UserNotificationCenter::authorizationOptions,
         [](bool, std::optional<platform::Error> error) {
             if (error)
                 Log::helperLog().error("error requesting notification authorization: %@", error->localizedDescription());
@@ -186,11 +178,8 @@ void ConnectionCenter::devices(DevicesCompletionHandler completionHandler)
 
 void ConnectionCenter::checkForUpdates()
 {
-    platform::DispatchQueue::main()->async([] {
-        auto appDelegate = std::dynamic_pointer_cast<AppDelegate>(platform::Application::shared()->delegate());
-        if (appDelegate && appDelegate->updater())
-            appDelegate->updater()->checkForUpdates();
-    });
+    if (m_checkForUpdates)
+        platform::DispatchQueue::main()->async(m_checkForUpdates);
 }
 
 DeviceList ConnectionCenter::devicesToShow() const
@@ -217,13 +206,14 @@ DeviceList ConnectionCenter::visibleDevices(const DeviceList& devices) const
 
 void ConnectionCenter::refreshDevices(DeviceObserver& deviceObserver)
 {
+    PLATFORM_ASSERT_MAIN_THREAD();
     Log::helperLog().debug("did receive call to refresh devices");
     const DeviceList devices = deviceObserver.allConnectedDevices();
     updateDevicePreferenceEntries(devices);
     if (!isUnchangedFromPreviousSnapshot(devices)) {
         if (m_preferencesCenter->notificationsEnabled()) {
             for (auto& device : devices)
-                evaluateLowBatteryNotification(*device);
+                m_lowBatteryRule.evaluate(*device, m_previousDeviceSnapshot);
         }
         platform::WidgetCenter::shared()->reloadTimelines(widgetKind);
     }
@@ -256,98 +246,11 @@ bool ConnectionCenter::isUnchangedFromPreviousSnapshot(const DeviceList& devices
 
 void ConnectionCenter::updateDevicePreferenceEntries(const DeviceList& devices)
 {
-    const auto stored = m_preferencesCenter->storedPreferenceEntries();
-    StoredPreferenceEntries::List joined;
-    joined.reserve(devices.size() + stored->entries().size());
-    for (auto& device : devices)
-        joined.push_back(makePreferenceEntry(*device, *stored));
-    // Views of the entries' own identifiers, which outlive both sets.
-    std::unordered_set<std::string_view> fresh;
-    for (auto& entry : joined)
-        fresh.insert(entry->deviceIdentifier());
-    for (auto& entry : stored->entries()) {
-        if (!fresh.contains(entry->deviceIdentifier()))
-            joined.push_back(entry);
-    }
-
-    StoredPreferenceEntries::List merged;
-    merged.reserve(joined.size());
-    std::unordered_set<std::string_view> seen;
-    for (auto& entry : joined) {
-        if (seen.insert(entry->deviceIdentifier()).second)
-            merged.push_back(entry);
-    }
-    std::stable_sort(merged.begin(), merged.end(), [](const auto& a, const auto& b) {
-        if (a->sortOrder() != b->sortOrder())
-            return a->sortOrder() < b->sortOrder();
-        return a->deviceName() < b->deviceName();
-    });
-    const auto& old = stored->entries();
-    if (std::equal(merged.begin(), merged.end(), old.begin(), old.end(), [](const auto& a, const auto& b) { return a == b || a->isEqual(b.get()); }))
+    auto merged = mergedPreferenceEntries(devices, *m_preferencesCenter->storedPreferenceEntries());
+    if (!merged)
         return;
     Log::helperLog().debug("updating device preference entries");
-    PreferenceEntryList written;
-    written.reserve(merged.size());
-    for (auto& entry : merged)
-        written.push_back(std::make_shared<PreferenceEntry>(*entry));
-    m_preferencesCenter->setDevicePreferenceEntries(written);
-}
-
-std::shared_ptr<const PreferenceEntry> ConnectionCenter::makePreferenceEntry(const Device& device, const StoredPreferenceEntries& stored)
-{
-    auto identifier = device.originalIdentifier();
-    auto name = device.originalDeviceName();
-    const auto sortOrder = device.sortOrder();
-    const std::shared_ptr<const PreferenceEntry>* entry = stored.firstEntryWithIdentifier(identifier);
-    if (!entry)
-        return std::make_shared<const PreferenceEntry>(std::move(identifier), std::move(name), true, true, PreferenceEntry::defaultNotificationPercentage, sortOrder);
-    // Entries never change, so the stored one stands for a new one with all six fields equal.
-    if ((*entry)->deviceName() == name && (*entry)->sortOrder() == sortOrder)
-        return *entry;
-    return std::make_shared<const PreferenceEntry>(std::move(identifier), std::move(name), (*entry)->notificationsEnabled(), (*entry)->isVisible(),
-        (*entry)->notificationPercentage(), sortOrder);
-}
-
-uint16_t ConnectionCenter::notificationThreshold(double notificationPercentage)
-{
-    if (!std::isfinite(notificationPercentage) || notificationPercentage < 0 || notificationPercentage >= 65536)
-        return static_cast<uint16_t>(PreferenceEntry::defaultNotificationPercentage);
-    return static_cast<uint16_t>(notificationPercentage);
-}
-
-void ConnectionCenter::evaluateLowBatteryNotification(const Device& device)
-{
-    const auto entries = m_preferencesCenter->storedPreferenceEntries();
-    const auto* entry = entries->firstEntryWithIdentifier(device.originalIdentifier());
-    if (!entry || !(*entry)->notificationsEnabled())
-        return;
-    const uint16_t level = device.batteryPercentLevel();
-    if (level == 0 || device.isCharging())
-        return;
-    const uint16_t threshold = notificationThreshold((*entry)->notificationPercentage());
-    if (level > threshold)
-        return;
-    const auto identifier = device.identifier();
-    auto previous = std::find_if(m_previousDeviceSnapshot.begin(), m_previousDeviceSnapshot.end(), [&](const auto& previous) { return previous->identifier() == identifier; });
-    if (previous != m_previousDeviceSnapshot.end() && (*previous)->batteryPercentLevel() <= threshold)
-        return;
-    notifyLowBatteryIfDue(device);
-}
-
-void ConnectionCenter::notifyLowBatteryIfDue(const Device& device)
-{
-    const auto key = device.identifier();
-    const auto now = platform::Clock::now();
-    auto last = m_lastSentNotificationDatePerDevice.find(key);
-    if (last != m_lastSentNotificationDatePerDevice.end()) {
-        const double elapsed = std::abs(std::chrono::duration<double>(now - last->second).count());
-        if (elapsed <= lowBatteryNotificationInterval) {
-            Log::helperLog().info("not notifying user of low battery for %@ because last notification was %f sec ago", key, elapsed);
-            return;
-        }
-    }
-    m_lastSentNotificationDatePerDevice[key] = now;
-    UserNotificationCenter::shared()->postLowBatteryNotification(device);
+    m_preferencesCenter->setDevicePreferenceEntries(*merged);
 }
 
 }

@@ -6,10 +6,12 @@
 #include "framework/preferences/PreferenceEntry.h"
 #include "framework/preferences/PreferencesCenter.h"
 #include "framework/xpc/DeviceObserverRemote.h"
-#include "platform/dispatch/Clock.h"
+#include "helper/notifications/UserNotificationCenter.h"
+#include "helper/service/LowBatteryRule.h"
 #include "platform/xpc/XPCListenerDelegate.h"
 #include "platform/xpc/XPCPeerCredentials.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -26,8 +28,9 @@ namespace ampora {
 // The helper's device service. It starts device observation as it is made, decides about every
 // connection to the helper's listener, exports itself as the DeviceObserverRemote of every
 // accepted connection, keeps the table of open connections, and on every refresh of the observer
-// merges the per-device preference entries, runs the low-battery rule when the list changed and
-// pushes snapshots of the visible devices to every connection.
+// merges the per-device preference entries (mergedPreferenceEntries), runs the low-battery rule
+// (LowBatteryRule) when the list changed and pushes snapshots of the visible devices to every
+// connection. What it needs from the helper around it comes in as Collaborators.
 //
 // Threads: refreshDevices, the low-battery rule and the snapshot/throttle state run on the main
 // queue only. The listener's question and the connection handlers arrive on XPC queues; the
@@ -39,14 +42,23 @@ class ConnectionCenter final : public platform::XPCListenerDelegate,
                                public DeviceObserverDelegate,
                                public std::enable_shared_from_this<ConnectionCenter> {
 public:
-    // Seconds that must have passed (strictly more) between two notifications of one device.
-    static constexpr double lowBatteryNotificationInterval = 1200;
+    // What the helper hands the service as it makes it.
+    struct Collaborators {
+        std::vector<std::shared_ptr<DeviceProvider>> deviceProviders;
+        // Posts the low-battery notifications; asked for permission as the service starts.
+        std::shared_ptr<UserNotificationCenter> notificationCenter;
+        // The main application bundle's folder, inside which peers are trusted; none: every peer
+        // is refused.
+        std::optional<std::string> mainApplicationBundlePath;
+        // Run on the main queue when a client asks for an update check; none: the request does
+        // nothing.
+        std::function<void()> checkForUpdates;
+    };
 
-    // Registers defaultDeviceProviders(), starts the observer and asks for notification
-    // permission; trusts peers inside mainApplicationBundle().
-    static std::shared_ptr<ConnectionCenter> create(std::shared_ptr<PreferencesCenter>, std::shared_ptr<DeviceObserver>);
-    // The same with the sources and the trusted bundle folder given (tests); no bundle: every peer
-    // is refused.
+    // Registers the providers, starts the observer and asks for notification permission.
+    static std::shared_ptr<ConnectionCenter> create(std::shared_ptr<PreferencesCenter>, std::shared_ptr<DeviceObserver>, Collaborators);
+    // The same with the given sources and trusted bundle folder, a notification centre of the
+    // application identifier and no update check (tests).
     static std::shared_ptr<ConnectionCenter> create(std::shared_ptr<PreferencesCenter>, std::shared_ptr<DeviceObserver>,
         std::vector<std::shared_ptr<DeviceProvider>> deviceProviders, std::optional<std::string> mainApplicationBundlePath);
     ~ConnectionCenter() override;
@@ -66,23 +78,15 @@ public:
     bool isDeviceVisible(const Device&) const;
     DeviceList visibleDevices(const DeviceList&) const;
 
-    // The low-battery rule for one device and its throttle; main queue.
-    void evaluateLowBatteryNotification(const Device&);
-    void notifyLowBatteryIfDue(const Device&);
-    // The entry's percentage with its fraction dropped; a value that is not a finite number from 0
-    // to 65535 gives the default, 20.
-    static uint16_t notificationThreshold(double notificationPercentage);
-
     // Open connections (for tests and the benchmark).
     size_t activeConnectionCount() const;
 
-    ConnectionCenter(std::shared_ptr<PreferencesCenter>, std::shared_ptr<DeviceObserver>, std::optional<std::string> mainApplicationBundlePath);
+    ConnectionCenter(std::shared_ptr<PreferencesCenter>, std::shared_ptr<DeviceObserver>, Collaborators);
 
 private:
     void startObservingDevices(std::vector<std::shared_ptr<DeviceProvider>>);
     void removeConnection(const std::string& key);
     void updateDevicePreferenceEntries(const DeviceList&);
-    static std::shared_ptr<const PreferenceEntry> makePreferenceEntry(const Device&, const StoredPreferenceEntries& stored);
     bool isUnchangedFromPreviousSnapshot(const DeviceList&) const;
 
     const std::shared_ptr<DeviceObserver> m_deviceObserver;
@@ -90,8 +94,10 @@ private:
     const std::shared_ptr<platform::DispatchQueue> m_xpcConnectionAccessQueue;
     const std::shared_ptr<PreferencesCenter> m_preferencesCenter;
     DeviceList m_previousDeviceSnapshot;
-    std::map<std::string, platform::TimePoint> m_lastSentNotificationDatePerDevice;
+    LowBatteryRule m_lowBatteryRule;
+    const std::shared_ptr<UserNotificationCenter> m_notificationCenter;
     const std::optional<std::string> m_mainApplicationBundlePath;
+    const std::function<void()> m_checkForUpdates;
 };
 
 }

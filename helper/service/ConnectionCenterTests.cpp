@@ -314,6 +314,17 @@ TEST_F(ConnectionCenterTest, TheObserverRefreshesAfterItsPacingInterval)
     EXPECT_TRUE(m_log.contains("did receive call to refresh devices"));
 }
 
+TEST_F(ConnectionCenterTest, AClientsUpdateRequestRunsTheGivenCheckOnTheMainQueue)
+{
+    int checks = 0;
+    auto center = ConnectionCenter::create(m_preferencesCenter, DeviceObserver::create(),
+        { {}, UserNotificationCenter::create("Ampora"), std::nullopt, [&] { ++checks; } });
+    center->checkForUpdates();
+    EXPECT_EQ(checks, 0);
+    m_environment.runUntilIdle();
+    EXPECT_EQ(checks, 1);
+}
+
 TEST(ConnectionCenter, PeerCheck)
 {
     const std::string bundle = "/opt/Ampora.app";
@@ -341,18 +352,6 @@ TEST(ConnectionCenter, PeerCheck)
         std::string refusal;
         EXPECT_EQ(ConnectionCenter::isAcceptablePeer(testCase.peer, testCase.bundle, &refusal), testCase.accepted);
         EXPECT_EQ(refusal.empty(), testCase.accepted);
-    }
-}
-
-TEST(ConnectionCenter, NotificationThreshold)
-{
-    const std::pair<double, uint16_t> cases[] = {
-        { 20.0, 20 }, { 20.9, 20 }, { 0.0, 0 }, { 0.5, 0 }, { 65535.0, 65535 }, { 65535.9, 65535 },
-        { 65536.0, 20 }, { -0.5, 20 }, { std::nan(""), 20 }, { -std::numeric_limits<double>::infinity(), 20 },
-    };
-    for (const auto& [percentage, threshold] : cases) {
-        SCOPED_TRACE(percentage);
-        EXPECT_EQ(ConnectionCenter::notificationThreshold(percentage), threshold);
     }
 }
 

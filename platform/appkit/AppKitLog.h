@@ -7,8 +7,8 @@ namespace platform {
 // The log handle of the application layer's own messages.
 inline const LogHandle& appKitLog()
 {
-    static const LogHandle handle("platform", "AppKit");
-    return handle;
+    static const LogHandle& log = LogHandle::named("platform", "AppKit");
+    return log;
 }
 
 }

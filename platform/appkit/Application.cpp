@@ -4,7 +4,6 @@
 #include "platform/appkit/AppKitLog.h"
 #include "platform/appkit/DesktopColorScheme.h"
 #include "platform/appkit/Window.h"
-#include "platform/dispatch/FileDescriptorWatch.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/dispatch/ThreadChecks.h"
 #include "platform/graphics/Appearance.h"
@@ -69,6 +68,7 @@ void Application::run()
 
 void Application::terminate(int signalNumber)
 {
+    PLATFORM_ASSERT_MAIN_THREAD();
     appKitLog().info("terminating on signal %d (%s)", signalNumber, strsignal(signalNumber));
     std::fflush(nullptr);
     std::_Exit(EXIT_SUCCESS);

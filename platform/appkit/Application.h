@@ -2,6 +2,7 @@
 
 #include "platform/appkit/ApplicationDelegate.h"
 #include "platform/appkit/Event.h"
+#include "platform/base/Subscription.h"
 
 #include <memory>
 #include <mutex>
@@ -12,7 +13,6 @@
 namespace platform {
 
 class ActionTarget;
-class FileDescriptorWatch;
 class Object;
 class Window;
 
@@ -86,7 +86,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::weak_ptr<ApplicationDelegate> m_delegate;
-    std::unique_ptr<FileDescriptorWatch> m_signalWatch;
+    Subscription m_signalWatch;
     // Main thread only.
     const Event* m_currentEvent = nullptr;
     std::vector<std::weak_ptr<Window>> m_windows;

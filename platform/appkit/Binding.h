@@ -96,7 +96,7 @@ private:
     const std::shared_ptr<const ValueTransformer> m_transformer;
     const ErasedAdapter m_adapter;
     Subscription m_keyPathObservation;
-    ObservationToken m_targetObservation;
+    Subscription m_targetObservation;
     bool m_updating { false };
 };
 

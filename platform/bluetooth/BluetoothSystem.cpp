@@ -12,7 +12,7 @@ constexpr std::string_view worldSection = "bluetooth";
 
 std::shared_ptr<BluetoothSystem> defaultSystem()
 {
-    static const LogHandle log("platform", "Bluetooth");
+    static const LogHandle& log = LogHandle::named("platform", "Bluetooth");
     if (auto world = DeviceWorld::fromEnvironment(); world && world->hasSection(worldSection)) {
         log.info("Bluetooth comes from the device world");
         return BluetoothSystemSimulated::create(world->timeline(worldSection));

@@ -16,7 +16,7 @@ using Dictionary = Value::Dictionary;
 
 const LogHandle& worldLog()
 {
-    static const LogHandle log("platform", "Bluetooth");
+    static const LogHandle& log = LogHandle::named("platform", "Bluetooth");
     return log;
 }
 

@@ -13,6 +13,12 @@ namespace platform {
 namespace {
 
 struct Iterations {
+    Iterations(size_t count, const std::function<void(size_t)>& body)
+        : count(count)
+        , body(body)
+    {
+    }
+
     const size_t count;
     const std::function<void(size_t)>& body;
     std::atomic<size_t> next { 0 };

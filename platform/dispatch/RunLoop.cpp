@@ -1,6 +1,5 @@
 #include "platform/dispatch/RunLoop.h"
 
-#include "platform/dispatch/FileDescriptorWatch.h"
 #include "platform/dispatch/PendingWork.h"
 #include "platform/dispatch/TimerService.h"
 
@@ -97,10 +96,13 @@ void RunLoop::stop()
 bool RunLoop::runUntilIdle()
 {
     bool ranAnything = false;
-    // `|`, not `||`: every round does both.
-    while (TimerService::shared().fireDue() | runReadyWork())
+    // Every round does both.
+    for (;;) {
+        const bool fired = TimerService::shared().fireDue();
+        if (!runReadyWork() && !fired)
+            return ranAnything;
         ranAnything = true;
-    return ranAnything;
+    }
 }
 
 void RunLoop::perform(std::function<void()> task)
@@ -118,7 +120,7 @@ void RunLoop::perform(std::function<void()> task)
         PendingWork::shared().notify();
 }
 
-std::unique_ptr<FileDescriptorWatch> RunLoop::addFileDescriptor(int fd, std::function<void()> readable)
+Subscription RunLoop::addFileDescriptor(int fd, std::function<void()> readable)
 {
     uint64_t watchID;
     {
@@ -135,7 +137,10 @@ std::unique_ptr<FileDescriptorWatch> RunLoop::addFileDescriptor(int fd, std::fun
         m_watches.erase(watchID);
         throw std::system_error(error, std::system_category(), "RunLoop: cannot watch file descriptor " + std::to_string(fd));
     }
-    return std::unique_ptr<FileDescriptorWatch>(new FileDescriptorWatch(weak_from_this(), watchID, fd));
+    return Subscription([weakLoop = weak_from_this(), watchID, fd] {
+        if (auto runLoop = weakLoop.lock())
+            runLoop->removeFileDescriptor(watchID, fd);
+    });
 }
 
 void RunLoop::removeFileDescriptor(uint64_t watchID, int fd)
@@ -153,10 +158,13 @@ void RunLoop::removeFileDescriptor(uint64_t watchID, int fd)
 bool RunLoop::runReadyWork()
 {
     bool ranAnything = false;
-    // `|`, not `||`: every round does both.
-    while (runReadyTasks() | dispatchEvents(0))
+    // Every round does both.
+    for (;;) {
+        const bool ran = runReadyTasks();
+        if (!dispatchEvents(0) && !ran)
+            return ranAnything;
         ranAnything = true;
-    return ranAnything;
+    }
 }
 
 bool RunLoop::hasReadyTasks() const

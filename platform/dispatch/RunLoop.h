@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/Subscription.h"
+
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -9,7 +11,6 @@
 
 namespace platform {
 
-class FileDescriptorWatch;
 
 // A thread's event loop: tasks performed onto it, run-loop timers and delayed performs scheduled on
 // it, and file descriptors it watches, all served on that thread while it runs the loop. The main
@@ -41,13 +42,13 @@ public:
     void perform(std::function<void()> task);
 
     // Calls `readable` on this loop whenever `fd` is readable, has hung up or has an error (level
-    // triggered: the callback reads what is there). Watching ends when the returned watch is
-    // destroyed, which may happen inside the callback; destroy it before closing `fd`. Throws
-    // std::system_error when the descriptor cannot be watched (a regular file, a closed descriptor).
-    std::unique_ptr<FileDescriptorWatch> addFileDescriptor(int fd, std::function<void()> readable);
+    // triggered: the callback reads what is there). Watching ends when the returned subscription
+    // is destroyed or reset, on any thread, also inside the callback and after the loop is gone;
+    // end it before closing `fd`. Throws std::system_error when the descriptor cannot be watched
+    // (a regular file, a closed descriptor).
+    [[nodiscard]] Subscription addFileDescriptor(int fd, std::function<void()> readable);
 
 private:
-    friend class FileDescriptorWatch;
     friend class TestEnvironment;
 
     explicit RunLoop(bool isMain);

@@ -1,6 +1,5 @@
 #include "platform/dispatch/RunLoop.h"
 
-#include "platform/dispatch/FileDescriptorWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -48,17 +47,17 @@ TEST(RunLoop, WatchesFileDescriptorsUntilTheWatchIsDestroyed)
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     std::string received;
-    std::unique_ptr<FileDescriptorWatch> watch = RunLoop::current().addFileDescriptor(fds[0], [&] {
+    Subscription watch = RunLoop::current().addFileDescriptor(fds[0], [&] {
         char buffer[16];
         const ssize_t count = read(fds[0], buffer, sizeof buffer);
         received.append(buffer, count > 0 ? count : 0);
-        watch = nullptr;
+        watch.reset();
     });
     EXPECT_FALSE(RunLoop::current().runUntilIdle());
     ASSERT_EQ(write(fds[1], "ab", 2), 2);
     EXPECT_TRUE(RunLoop::current().runUntilIdle());
     EXPECT_EQ(received, "ab");
-    EXPECT_EQ(watch, nullptr);
+    EXPECT_FALSE(watch);
     ASSERT_EQ(write(fds[1], "c", 1), 1);
     EXPECT_FALSE(RunLoop::current().runUntilIdle());
     EXPECT_EQ(received, "ab");

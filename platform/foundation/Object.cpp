@@ -35,9 +35,9 @@ void Object::didChangeValueForKey(const std::string& key)
     m_observers->notify(key);
 }
 
-ObservationToken Object::addObserver(const std::string& key, std::function<void(const std::string& key)> handler)
+Subscription Object::addObserver(const std::string& key, std::function<void(const std::string& key)> handler)
 {
-    return ObservationToken(m_observers, m_observers->add(key, std::move(handler)));
+    return m_observers->add(key, std::move(handler));
 }
 
 AnyValue Object::valueForKey(const std::string&) const

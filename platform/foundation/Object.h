@@ -2,7 +2,6 @@
 
 #include "platform/base/Subscription.h"
 #include "platform/foundation/AnyValue.h"
-#include "platform/foundation/ObservationToken.h"
 #include "platform/foundation/Value.h"
 
 #include <functional>
@@ -49,7 +48,7 @@ public:
 
     void willChangeValueForKey(const std::string& key);
     void didChangeValueForKey(const std::string& key);
-    [[nodiscard]] ObservationToken addObserver(const std::string& key, std::function<void(const std::string& key)>);
+    [[nodiscard]] Subscription addObserver(const std::string& key, std::function<void(const std::string& key)>);
 
     // The property's value by name; none for a key the class does not know (the default).
     virtual AnyValue valueForKey(const std::string& key) const;

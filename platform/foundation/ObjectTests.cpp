@@ -44,7 +44,7 @@ TEST(Object, TokensRemoveObservers)
 {
     Counter counter;
     int calls = 0;
-    ObservationToken moved;
+    Subscription moved;
     {
         auto token = counter.addObserver("level", [&](const std::string&) { ++calls; });
         counter.setLevel(1);
@@ -55,7 +55,7 @@ TEST(Object, TokensRemoveObservers)
     counter.setLevel(3);
     EXPECT_EQ(calls, 2);
 
-    auto outlives = std::make_unique<ObservationToken>();
+    auto outlives = std::make_unique<Subscription>();
     {
         Counter shortLived;
         *outlives = shortLived.addObserver("level", [](const std::string&) {});
@@ -67,8 +67,8 @@ TEST(Object, ObserversMayChangeRegistrationDuringNotification)
 {
     Counter counter;
     std::vector<std::string> calls;
-    ObservationToken second;
-    ObservationToken added;
+    Subscription second;
+    Subscription added;
     auto first = counter.addObserver("level", [&](const std::string&) {
         calls.push_back("first");
         second.reset();

@@ -4,13 +4,19 @@
 
 namespace platform {
 
-uint64_t ObserverList::add(std::string key, Handler handler)
+Subscription ObserverList::add(std::string key, Handler handler)
 {
-    std::lock_guard lock(m_mutex);
-    uint64_t identifier = m_nextIdentifier++;
-    m_entries.push_back({ identifier, std::move(key), std::make_shared<const Handler>(std::move(handler)),
-        std::make_shared<std::atomic<bool>>(true) });
-    return identifier;
+    uint64_t identifier;
+    {
+        std::lock_guard lock(m_mutex);
+        identifier = m_nextIdentifier++;
+        m_entries.push_back({ identifier, std::move(key), std::make_shared<const Handler>(std::move(handler)),
+            std::make_shared<std::atomic<bool>>(true) });
+    }
+    return Subscription([weakList = weak_from_this(), identifier] {
+        if (auto list = weakList.lock())
+            list->remove(identifier);
+    });
 }
 
 void ObserverList::remove(uint64_t identifier)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/Subscription.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -10,19 +12,22 @@
 
 namespace platform {
 
-// The observers registered on one Object, shared with the ObservationTokens that remove them.
+// The observers registered on one Object (made with std::make_shared), each kept by the
+// Subscription that add() returns; destroying it removes the observer, also after the list is gone.
+// Removal does not wait for a call of the handler that is running on another thread.
 // Thread-safe; handlers are called without the lock held, so they may add or remove observers.
-class ObserverList {
+class ObserverList : public std::enable_shared_from_this<ObserverList> {
 public:
     using Handler = std::function<void(const std::string& key)>;
 
-    uint64_t add(std::string key, Handler);
-    void remove(uint64_t identifier);
+    [[nodiscard]] Subscription add(std::string key, Handler);
     // Calls, in registration order, every handler registered for the key when the call began and
     // not removed before its turn.
     void notify(const std::string& key);
 
 private:
+    void remove(uint64_t identifier);
+
     struct Entry {
         uint64_t identifier;
         std::string key;

@@ -97,10 +97,7 @@ UserDefaults::UserDefaults(std::shared_ptr<UserDefaultsFile> file)
 {
 }
 
-UserDefaults::~UserDefaults()
-{
-    m_file->removeListener(m_listener);
-}
+UserDefaults::~UserDefaults() = default;
 
 const std::string& UserDefaults::plistPath() const
 {

@@ -81,7 +81,7 @@ private:
     static std::shared_ptr<UserDefaults> createWithPath(const std::string& plistPath);
 
     std::shared_ptr<UserDefaultsFile> m_file;
-    uint64_t m_listener { 0 };
+    Subscription m_listener;
 };
 
 } // namespace platform

@@ -214,7 +214,7 @@ std::vector<std::string> UserDefaultsFile::takeChangesLocked()
 
 Value UserDefaultsFile::contents()
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     refreshCacheLocked();
     if (m_pending.empty())
         return m_cachedContents;
@@ -223,7 +223,7 @@ Value UserDefaultsFile::contents()
 
 std::optional<Value> UserDefaultsFile::object(const std::string& key)
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     refreshCacheLocked();
     if (auto pending = m_pending.find(key); pending != m_pending.end()) {
         if (pending->second.isNone())
@@ -239,7 +239,7 @@ void UserDefaultsFile::setObject(const std::string& key, Value value)
 {
     std::vector<std::string> changed;
     {
-        std::lock_guard lock(m_mutex);
+        MutexLocker lock(m_mutex);
         m_pending.insert_or_assign(key, std::move(value));
         writePendingLocked();
         changed = takeChangesLocked();
@@ -252,7 +252,7 @@ bool UserDefaultsFile::flush()
     std::vector<std::string> changed;
     bool written;
     {
-        std::lock_guard lock(m_mutex);
+        MutexLocker lock(m_mutex);
         written = writePendingLocked();
         changed = takeChangesLocked();
     }
@@ -316,7 +316,7 @@ void UserDefaultsFile::refreshFromWatcher()
     Loaded loaded = load();
     std::vector<std::string> changed;
     {
-        std::lock_guard lock(m_mutex);
+        MutexLocker lock(m_mutex);
         if (!(currentIdentity(m_path) == loaded.identity))
             loaded = load();
         remember(std::move(loaded));
@@ -325,17 +325,23 @@ void UserDefaultsFile::refreshFromWatcher()
     notify(changed);
 }
 
-uint64_t UserDefaultsFile::addListener(Listener listener)
+Subscription UserDefaultsFile::addListener(Listener listener)
 {
-    std::lock_guard lock(m_listenersMutex);
-    uint64_t identifier = m_nextListener++;
-    m_listeners.emplace_back(identifier, std::make_shared<const Listener>(std::move(listener)));
-    return identifier;
+    uint64_t identifier;
+    {
+        MutexLocker lock(m_listenersMutex);
+        identifier = m_nextListener++;
+        m_listeners.emplace_back(identifier, std::make_shared<const Listener>(std::move(listener)));
+    }
+    return Subscription([weakFile = weak_from_this(), identifier] {
+        if (auto file = weakFile.lock())
+            file->removeListener(identifier);
+    });
 }
 
 void UserDefaultsFile::removeListener(uint64_t identifier)
 {
-    std::lock_guard lock(m_listenersMutex);
+    MutexLocker lock(m_listenersMutex);
     std::erase_if(m_listeners, [identifier](const auto& entry) { return entry.first == identifier; });
 }
 
@@ -345,7 +351,7 @@ void UserDefaultsFile::notify(const std::vector<std::string>& keys)
         return;
     std::vector<std::shared_ptr<const Listener>> listeners;
     {
-        std::lock_guard lock(m_listenersMutex);
+        MutexLocker lock(m_listenersMutex);
         for (const auto& entry : m_listeners)
             listeners.push_back(entry.second);
     }

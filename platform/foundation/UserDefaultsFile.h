@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/Subscription.h"
+#include "platform/base/ThreadSafety.h"
 #include "platform/foundation/DirectoryWatcher.h"
 #include "platform/foundation/Value.h"
 
@@ -35,7 +37,7 @@ namespace platform {
 //   Each change is reported once, whichever of the two notices it first.
 //
 // Thread-safe: every member may be called from any thread; listeners are called with no lock held.
-class UserDefaultsFile {
+class UserDefaultsFile : public std::enable_shared_from_this<UserDefaultsFile> {
 public:
     using Listener = std::function<void(const std::vector<std::string>& changedKeys)>;
 
@@ -55,12 +57,13 @@ public:
     // Writes what is still pending; answers whether nothing is left pending.
     bool flush();
 
-    uint64_t addListener(Listener);
-    void removeListener(uint64_t identifier);
+    // Called with the keys another process (or a reload) changed, while the subscription is held.
+    [[nodiscard]] Subscription addListener(Listener);
 
     UserDefaultsFile(std::string plistPath, std::string folder, std::string fileName);
 
 private:
+    void removeListener(uint64_t identifier);
     struct FileIdentity {
         dev_t device { 0 };
         ino_t inode { 0 };
@@ -79,11 +82,11 @@ private:
 
     static FileIdentity currentIdentity(const std::string& path);
     Loaded load() const;
-    void remember(Loaded);
-    void refreshCacheLocked();
-    Value::Dictionary effectiveContentsLocked() const;
-    std::vector<std::string> takeChangesLocked();
-    bool writePendingLocked();
+    void remember(Loaded) PLATFORM_REQUIRES(m_mutex);
+    void refreshCacheLocked() PLATFORM_REQUIRES(m_mutex);
+    Value::Dictionary effectiveContentsLocked() const PLATFORM_REQUIRES(m_mutex);
+    std::vector<std::string> takeChangesLocked() PLATFORM_REQUIRES(m_mutex);
+    bool writePendingLocked() PLATFORM_REQUIRES(m_mutex);
     bool keepUnreadableFile() const;
     void refreshFromWatcher();
     void notify(const std::vector<std::string>& keys);
@@ -92,17 +95,17 @@ private:
     const std::string m_folder;
     const std::string m_fileName;
 
-    std::mutex m_mutex;
-    FileIdentity m_cachedIdentity;
-    Value m_cachedContents;
-    bool m_unreadableLogged { false };
+    mutable Mutex m_mutex;
+    FileIdentity m_cachedIdentity PLATFORM_GUARDED_BY(m_mutex);
+    Value m_cachedContents PLATFORM_GUARDED_BY(m_mutex);
+    bool m_unreadableLogged PLATFORM_GUARDED_BY(m_mutex) { false };
     // Changes not yet in the file; a none value removes its key.
-    Value::Dictionary m_pending;
-    Value::Dictionary m_reported;
+    Value::Dictionary m_pending PLATFORM_GUARDED_BY(m_mutex);
+    Value::Dictionary m_reported PLATFORM_GUARDED_BY(m_mutex);
 
-    std::mutex m_listenersMutex;
-    uint64_t m_nextListener { 1 };
-    std::vector<std::pair<uint64_t, std::shared_ptr<const Listener>>> m_listeners;
+    Mutex m_listenersMutex;
+    uint64_t m_nextListener PLATFORM_GUARDED_BY(m_listenersMutex) { 1 };
+    std::vector<std::pair<uint64_t, std::shared_ptr<const Listener>>> m_listeners PLATFORM_GUARDED_BY(m_listenersMutex);
 
     std::unique_ptr<DirectoryWatcher> m_watcher;
 };

@@ -69,11 +69,15 @@ TEST(Image, DrawsTheBitmapThatFitsTheResolution)
 
 TEST(Image, DrawnImagePNGDataIsRenderedAtTheMainScreenScale)
 {
-    Screen::setMainScreenForTesting(2.0);
-    auto atTwo = Bitmap::fromPNGData(lowerHalfImage(false)->pngData());
-    Screen::setMainScreenForTesting(std::nullopt);
-    auto withoutScreen = Bitmap::fromPNGData(lowerHalfImage(false)->pngData());
-    Screen::resetMainScreenForTesting();
+    std::optional<Bitmap> atTwo, withoutScreen;
+    {
+        ScopedOverride two(Screen::mainScreenOverride(), Screen::MainScreen { 2.0 });
+        atTwo = Bitmap::fromPNGData(lowerHalfImage(false)->pngData());
+    }
+    {
+        ScopedOverride none(Screen::mainScreenOverride(), Screen::MainScreen { std::nullopt });
+        withoutScreen = Bitmap::fromPNGData(lowerHalfImage(false)->pngData());
+    }
 
     ASSERT_TRUE(atTwo && withoutScreen);
     EXPECT_EQ(atTwo->pixelsWide(), 4);

@@ -1,15 +1,10 @@
 #include "platform/graphics/Screen.h"
 
 #include <cstdlib>
-#include <mutex>
 
 namespace platform {
 
 namespace {
-
-std::mutex screenMutex;
-bool overridden = false;
-std::optional<double> overrideFactor;
 
 double factorFromEnvironment()
 {
@@ -25,24 +20,15 @@ double factorFromEnvironment()
 
 std::optional<double> Screen::mainBackingScaleFactor()
 {
-    std::lock_guard lock(screenMutex);
-    if (overridden)
-        return overrideFactor;
+    if (auto screen = mainScreenOverride().get())
+        return screen->backingScaleFactor;
     return factorFromEnvironment();
 }
 
-void Screen::setMainScreenForTesting(std::optional<double> factor)
+OverrideSlot<std::optional<Screen::MainScreen>>& Screen::mainScreenOverride()
 {
-    std::lock_guard lock(screenMutex);
-    overridden = true;
-    overrideFactor = factor;
-}
-
-void Screen::resetMainScreenForTesting()
-{
-    std::lock_guard lock(screenMutex);
-    overridden = false;
-    overrideFactor.reset();
+    static auto* slot = new OverrideSlot<std::optional<MainScreen>>; // kept for the process's life
+    return *slot;
 }
 
 } // namespace platform

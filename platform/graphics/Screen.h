@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/ScopedOverride.h"
+
 #include <optional>
 
 namespace platform {
@@ -14,10 +16,12 @@ public:
     // The main screen's backing scale factor; none when there is no main screen.
     static std::optional<double> mainBackingScaleFactor();
 
-    // Makes the main screen have `factor`, or, with no value, makes there be no main screen.
-    static void setMainScreenForTesting(std::optional<double> factor);
-    // Back to the default main screen (environment or 1.0).
-    static void resetMainScreenForTesting();
+    // What a test makes the main screen: one of `backingScaleFactor`, or, with no value, none.
+    struct MainScreen {
+        std::optional<double> backingScaleFactor;
+    };
+    // While a test holds an override, the main screen it sets; otherwise the default one.
+    static OverrideSlot<std::optional<MainScreen>>& mainScreenOverride();
 };
 
 } // namespace platform

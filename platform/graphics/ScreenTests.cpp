@@ -27,11 +27,12 @@ TEST(Screen, FactorComesFromTheEnvironmentOrDefaultsToOne)
 
 TEST(Screen, TestsSetAFactorOrNoMainScreen)
 {
-    Screen::setMainScreenForTesting(2.0);
-    EXPECT_EQ(Screen::mainBackingScaleFactor(), 2.0);
-    Screen::setMainScreenForTesting(std::nullopt);
-    EXPECT_EQ(Screen::mainBackingScaleFactor(), std::nullopt);
-    Screen::resetMainScreenForTesting();
+    {
+        ScopedOverride two(Screen::mainScreenOverride(), Screen::MainScreen { 2.0 });
+        EXPECT_EQ(Screen::mainBackingScaleFactor(), 2.0);
+        ScopedOverride none(Screen::mainScreenOverride(), Screen::MainScreen { std::nullopt });
+        EXPECT_EQ(Screen::mainBackingScaleFactor(), std::nullopt);
+    }
     EXPECT_EQ(Screen::mainBackingScaleFactor(), 1.0);
 }
 

@@ -7,8 +7,9 @@
 
 namespace platform {
 
-// Power sources that tests set: install with PowerSources::setBackend, set the descriptions,
-// then postChange() to notify every watcher on its run loop, whether or not anything changed.
+// Power sources that tests set: install with a ScopedOverride of PowerSources::backendOverride(),
+// set the descriptions, then postChange() to notify every watcher on its run loop, whether or not
+// anything changed.
 class FakePowerSources final : public PowerSourcesBackend {
 public:
     void setDescriptions(std::vector<Value> descriptions)
@@ -23,7 +24,7 @@ public:
         std::lock_guard lock(m_mutex);
         return m_descriptions;
     }
-    std::shared_ptr<void> watch(RunLoop& runLoop, std::function<void()> changed) override
+    Subscription watch(RunLoop& runLoop, std::function<void()> changed) override
     {
         return m_watchers.add(runLoop, std::move(changed));
     }

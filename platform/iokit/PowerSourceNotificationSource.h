@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/Subscription.h"
+
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -23,7 +25,7 @@ private:
     const std::shared_ptr<PowerSourcesBackend> m_backend;
     const std::function<void()> m_callback;
     std::mutex m_mutex;
-    std::shared_ptr<void> m_watch;
+    Subscription m_watch;
 };
 
 }

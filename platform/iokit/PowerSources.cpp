@@ -5,20 +5,15 @@
 #include "platform/log/LogHandle.h"
 #include "platform/world/DeviceWorld.h"
 
-#include <mutex>
-
 namespace platform {
 
 namespace {
 
 constexpr std::string_view worldSection = "powerSources";
 
-std::mutex backendMutex;
-std::shared_ptr<PowerSourcesBackend> currentBackend;
-
 std::shared_ptr<PowerSourcesBackend> defaultBackend()
 {
-    static const LogHandle log("platform", "PowerSources");
+    static const LogHandle& log = LogHandle::named("platform", "PowerSources");
     if (auto world = DeviceWorld::fromEnvironment(); world && world->hasSection(worldSection)) {
         log.info("Power sources come from the device world");
         return PowerSourcesSimulated::create(world->timeline(worldSection));
@@ -41,16 +36,16 @@ std::unique_ptr<PowerSourceNotificationSource> PowerSources::createRunLoopSource
 
 std::shared_ptr<PowerSourcesBackend> PowerSources::backend()
 {
-    std::lock_guard lock(backendMutex);
-    if (!currentBackend)
-        currentBackend = defaultBackend();
-    return currentBackend;
+    if (auto backend = backendOverride().get())
+        return backend;
+    static const auto chosen = defaultBackend();
+    return chosen;
 }
 
-void PowerSources::setBackend(std::shared_ptr<PowerSourcesBackend> backend)
+OverrideSlot<std::shared_ptr<PowerSourcesBackend>>& PowerSources::backendOverride()
 {
-    std::lock_guard lock(backendMutex);
-    currentBackend = std::move(backend);
+    static auto* slot = new OverrideSlot<std::shared_ptr<PowerSourcesBackend>>; // kept for the process's life
+    return *slot;
 }
 
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/ScopedOverride.h"
 #include "platform/iokit/PowerSourceNotificationSource.h"
 #include "platform/iokit/PowerSourcesSnapshot.h"
 
@@ -30,9 +31,8 @@ public:
     static std::unique_ptr<PowerSourceNotificationSource> createRunLoopSource(std::function<void()> callback);
 
     static std::shared_ptr<PowerSourcesBackend> backend();
-    // Replaces the backend for what is created afterwards (tests); none goes back to the choice
-    // above.
-    static void setBackend(std::shared_ptr<PowerSourcesBackend> backend);
+    // Tests (and tools) replace the backend for what is created while they hold a ScopedOverride.
+    static OverrideSlot<std::shared_ptr<PowerSourcesBackend>>& backendOverride();
 };
 
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/Subscription.h"
 #include "platform/foundation/Value.h"
 
 #include <functional>
@@ -21,8 +22,8 @@ public:
     virtual std::vector<Value> descriptions() const = 0;
 
     // Calls `changed` on `runLoop`'s thread whenever the power sources changed, as long as the
-    // returned handle is held. Once the handle is gone no further call starts.
-    virtual std::shared_ptr<void> watch(RunLoop& runLoop, std::function<void()> changed) = 0;
+    // returned subscription is held. Once it is gone no further call starts.
+    [[nodiscard]] virtual Subscription watch(RunLoop& runLoop, std::function<void()> changed) = 0;
 };
 
 }

@@ -25,7 +25,7 @@ std::vector<Value> PowerSourcesSimulated::descriptions() const
     return m_descriptions;
 }
 
-std::shared_ptr<void> PowerSourcesSimulated::watch(RunLoop& runLoop, std::function<void()> changed)
+Subscription PowerSourcesSimulated::watch(RunLoop& runLoop, std::function<void()> changed)
 {
     return m_watchers.add(runLoop, std::move(changed));
 }
@@ -34,7 +34,7 @@ void PowerSourcesSimulated::apply(const Value& state)
 {
     const auto* descriptions = state.arrayValue();
     if (!descriptions) {
-        static const LogHandle log("platform", "PowerSources");
+        static const LogHandle& log = LogHandle::named("platform", "PowerSources");
         log.error("Skipping a power-source step of the device world: its state is not an array");
         return;
     }

@@ -24,7 +24,7 @@ public:
     static std::shared_ptr<PowerSourcesSimulated> create(std::vector<WorldStep> timeline);
 
     std::vector<Value> descriptions() const override;
-    std::shared_ptr<void> watch(RunLoop& runLoop, std::function<void()> changed) override;
+    Subscription watch(RunLoop& runLoop, std::function<void()> changed) override;
 
 private:
     PowerSourcesSimulated() = default;

@@ -201,9 +201,10 @@ std::vector<Value> PowerSourcesSysfs::descriptions() const
     return read(m_root);
 }
 
-std::shared_ptr<void> PowerSourcesSysfs::watch(RunLoop& runLoop, std::function<void()> changed)
+Subscription PowerSourcesSysfs::watch(RunLoop& runLoop, std::function<void()> changed)
 {
-    return PowerSupplyMonitor::create([root = m_root] { return read(root); }, runLoop, std::move(changed));
+    auto monitor = PowerSupplyMonitor::create([root = m_root] { return read(root); }, runLoop, std::move(changed));
+    return Subscription([monitor]() mutable { monitor.reset(); });
 }
 
 }

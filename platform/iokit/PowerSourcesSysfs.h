@@ -35,7 +35,7 @@ public:
     explicit PowerSourcesSysfs(std::filesystem::path root);
 
     std::vector<Value> descriptions() const override;
-    std::shared_ptr<void> watch(RunLoop& runLoop, std::function<void()> changed) override;
+    Subscription watch(RunLoop& runLoop, std::function<void()> changed) override;
 
     static std::vector<Value> read(const std::filesystem::path& root);
 

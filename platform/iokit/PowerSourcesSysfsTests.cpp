@@ -152,7 +152,7 @@ TEST(PowerSourcesSysfs, NotifiesOnTheRunLoopOnlyWhenAReadingChanged)
     EXPECT_EQ(notified, 2) << "waking from sleep did not re-read";
     EXPECT_TRUE(onMainThread);
 
-    watch = nullptr;
+    watch.reset();
     tree.write("BAT0", "capacity", "55");
     environment.advanceBy(seconds(60));
     EXPECT_EQ(notified, 2);

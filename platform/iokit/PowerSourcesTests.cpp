@@ -19,11 +19,9 @@ using platform::Value;
 // The suite's fixture takes the type's name, so the type is always named in full here.
 class PowerSources : public testing::Test {
 protected:
-    void SetUp() override { platform::PowerSources::setBackend(fake); }
-    void TearDown() override { platform::PowerSources::setBackend(nullptr); }
-
     TestEnvironment environment;
     std::shared_ptr<FakePowerSources> fake = std::make_shared<FakePowerSources>();
+    platform::ScopedOverride<std::shared_ptr<platform::PowerSourcesBackend>> installed { platform::PowerSources::backendOverride(), fake };
 };
 
 TEST_F(PowerSources, SnapshotListsEveryEntryWithItsDescription)
@@ -79,7 +77,7 @@ TEST_F(PowerSources, ADeviceWorldWithPowerSourcesSelectsTheSimulatedBackend)
     };
     ASSERT_TRUE(platform::writePlistFile(path, world, PlistFormat::xml));
     platform::ScopedEnvironmentVariable variable("DEVICE_WORLD_FILE", path.string());
-    platform::PowerSources::setBackend(nullptr);
+    platform::ScopedOverride none(platform::PowerSources::backendOverride(), nullptr);
     auto backend = platform::PowerSources::backend();
 
     EXPECT_TRUE(std::dynamic_pointer_cast<platform::PowerSourcesSimulated>(backend));

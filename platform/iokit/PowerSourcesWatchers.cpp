@@ -6,13 +6,13 @@
 
 namespace platform {
 
-std::shared_ptr<void> PowerSourcesWatchers::add(RunLoop& runLoop, std::function<void()> changed)
+Subscription PowerSourcesWatchers::add(RunLoop& runLoop, std::function<void()> changed)
 {
     auto watcher = std::make_shared<Watcher>(Watcher { runLoop.weak_from_this(), std::move(changed) });
     std::lock_guard lock(m_mutex);
     std::erase_if(m_watchers, [](const auto& watcher) { return watcher.expired(); });
     m_watchers.push_back(watcher);
-    return watcher;
+    return Subscription([watcher]() mutable { watcher.reset(); });
 }
 
 void PowerSourcesWatchers::post()

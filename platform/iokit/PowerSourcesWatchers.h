@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/Subscription.h"
+
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -13,8 +15,8 @@ class RunLoop;
 // calls each watcher's handler on its run loop. Thread-safe.
 class PowerSourcesWatchers {
 public:
-    // The handler is called while the returned handle is held.
-    std::shared_ptr<void> add(RunLoop& runLoop, std::function<void()> changed);
+    // The handler is called while the returned subscription is held.
+    [[nodiscard]] Subscription add(RunLoop& runLoop, std::function<void()> changed);
     void post();
 
 private:

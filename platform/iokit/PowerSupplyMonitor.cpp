@@ -2,7 +2,6 @@
 
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/DispatchSourceTimer.h"
-#include "platform/dispatch/FileDescriptorWatch.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/iokit/UdevMonitor.h"
 #include "platform/log/LogHandle.h"
@@ -60,7 +59,7 @@ void PowerSupplyMonitor::start()
                 });
         });
     } catch (const std::system_error& error) {
-        static const LogHandle log("platform", "PowerSources");
+        static const LogHandle& log = LogHandle::named("platform", "PowerSources");
         log.error("Cannot watch power-supply events: %@", error.what());
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "platform/foundation/ObservationToken.h"
+#include "platform/base/Subscription.h"
+#include "platform/base/Subscription.h"
 #include "platform/foundation/Value.h"
 
 #include <functional>
@@ -11,7 +12,6 @@ namespace platform {
 
 class DispatchQueue;
 class DispatchSourceTimer;
-class FileDescriptorWatch;
 class RunLoop;
 class UdevMonitor;
 
@@ -41,10 +41,10 @@ private:
     const std::function<void()> m_changed;
     std::vector<Value> m_lastReading;
     std::shared_ptr<DispatchSourceTimer> m_timer;
-    ObservationToken m_wakeToken;
+    Subscription m_wakeToken;
     std::unique_ptr<UdevMonitor> m_udev;
     // Declared after m_udev: it stops watching the descriptor before the monitor closes it.
-    std::unique_ptr<FileDescriptorWatch> m_udevWatch;
+    Subscription m_udevWatch;
 };
 
 }

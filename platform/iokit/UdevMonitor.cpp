@@ -8,7 +8,7 @@ namespace platform {
 
 std::unique_ptr<UdevMonitor> UdevMonitor::create(const std::string& subsystem)
 {
-    static const LogHandle log("platform", "Udev");
+    static const LogHandle& log = LogHandle::named("platform", "Udev");
     struct udev* context = udev_new();
     if (!context) {
         log.debug("No udev context: %@ events are not watched", subsystem);

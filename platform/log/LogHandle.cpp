@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <mutex>
 #include <unistd.h>
 
 namespace platform {
@@ -43,6 +45,19 @@ void writeToStandardError(const std::string& line)
 }
 
 } // namespace
+
+const LogHandle& LogHandle::named(std::string_view subsystem, std::string_view category)
+{
+    // Kept for the process's life, like the handles in it.
+    static auto* mutex = new std::mutex;
+    static auto* handles = new std::map<std::pair<std::string, std::string>, const LogHandle*>;
+    std::pair<std::string, std::string> key(subsystem, category);
+    std::lock_guard lock(*mutex);
+    auto& handle = (*handles)[key];
+    if (!handle)
+        handle = new LogHandle(std::move(key.first), std::move(key.second));
+    return *handle;
+}
 
 LogHandle::LogHandle(std::string subsystem, std::string category)
     : m_names(std::make_shared<const Names>(Names { std::move(subsystem), std::move(category) }))

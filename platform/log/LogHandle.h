@@ -11,7 +11,7 @@ namespace platform {
 
 // A unified-logging handle: every message written through it carries its subsystem and category.
 //
-//   static const platform::LogHandle log("org.example.App", "Network");
+//   const platform::LogHandle& log = platform::LogHandle::named("org.example.App", "Network");
 //   log.info("connected to %@ after %d attempts", peerName, attempts);
 //
 // Formats are those of formatLog (LogFormat.h). Messages go to standard error, one line each:
@@ -24,6 +24,10 @@ namespace platform {
 // Logging never fails towards the caller: no member throws.
 class LogHandle {
 public:
+    // The process's handle of these names: made on first use, the same one on every later call,
+    // and never destroyed, so threads still running while the process exits may log through it.
+    static const LogHandle& named(std::string_view subsystem, std::string_view category);
+
     LogHandle(std::string subsystem, std::string category);
 
     const std::string& subsystem() const;

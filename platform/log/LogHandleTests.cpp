@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -24,6 +25,17 @@ TEST(LogHandle, CopiesShareNames)
     EXPECT_EQ(copy.subsystem(), "org.example.test");
     EXPECT_EQ(copy.category(), "Unit");
     EXPECT_EQ(&copy.subsystem(), &handle.subsystem());
+}
+
+TEST(LogHandle, NamedGivesOneHandlePerPairOfNamesFromEveryThread)
+{
+    const LogHandle* fromThread = nullptr;
+    std::thread([&] { fromThread = &LogHandle::named("org.example.test", "Named"); }).join();
+    const LogHandle& named = LogHandle::named("org.example.test", "Named");
+    EXPECT_EQ(&named, fromThread);
+    EXPECT_EQ(named.category(), "Named");
+    EXPECT_NE(&LogHandle::named("org.example.test", "Other"), &named);
+    EXPECT_NE(&LogHandle::named("org.example.other", "Named"), &named);
 }
 
 TEST(LogHandle, CaptureRecordsEveryLevelWithNames)

@@ -4,13 +4,6 @@
 
 namespace platform {
 
-std::shared_ptr<FakeMobileDeviceBackend> FakeMobileDeviceBackend::install()
-{
-    auto backend = std::make_shared<FakeMobileDeviceBackend>();
-    setCurrent(backend);
-    return backend;
-}
-
 std::shared_ptr<ScriptedMobileDevice> FakeMobileDeviceBackend::addDevice(std::optional<std::string> identifier)
 {
     auto device = std::make_shared<ScriptedMobileDevice>(std::move(identifier));

@@ -8,7 +8,8 @@ namespace platform {
 // A backend that tests drive: they add devices, attach and detach them and send any notification;
 // every notification reaches the subscriptions on the test's own thread, before the call returns.
 //
-//     auto backend = FakeMobileDeviceBackend::install();
+//     auto backend = std::make_shared<FakeMobileDeviceBackend>();
+//     ScopedOverride<std::shared_ptr<MobileDeviceBackend>> installed(MobileDeviceBackend::backendOverride(), backend);
 //     auto phone = backend->addDevice("UDID-1");
 //     phone->setReading("Phone", "iPhone12,1", 57, false, true);
 //     backend->attach(*phone);                 // message 1 to every subscription
@@ -16,9 +17,6 @@ namespace platform {
 // The backend owns its devices for its whole life. Thread-safe.
 class FakeMobileDeviceBackend final : public MobileDeviceBackend {
 public:
-    // Makes a backend and sets it as the current one.
-    static std::shared_ptr<FakeMobileDeviceBackend> install();
-
     // A new device, not attached yet.
     std::shared_ptr<ScriptedMobileDevice> addDevice(std::optional<std::string> identifier);
 

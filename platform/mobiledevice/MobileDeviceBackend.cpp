@@ -9,18 +9,6 @@ namespace platform {
 
 namespace {
 
-std::mutex& currentLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-std::shared_ptr<MobileDeviceBackend>& currentBackend()
-{
-    static std::shared_ptr<MobileDeviceBackend> backend;
-    return backend;
-}
-
 constexpr std::string_view worldSection = "mobileDevices";
 
 std::shared_ptr<MobileDeviceBackend> makeDefaultBackend()
@@ -36,16 +24,16 @@ std::shared_ptr<MobileDeviceBackend> makeDefaultBackend()
 
 std::shared_ptr<MobileDeviceBackend> MobileDeviceBackend::current()
 {
-    std::lock_guard lock(currentLock());
-    if (!currentBackend())
-        currentBackend() = makeDefaultBackend();
-    return currentBackend();
+    if (auto backend = backendOverride().get())
+        return backend;
+    static auto* chosen = new std::shared_ptr<MobileDeviceBackend>(makeDefaultBackend()); // kept for the process's life
+    return *chosen;
 }
 
-void MobileDeviceBackend::setCurrent(std::shared_ptr<MobileDeviceBackend> backend)
+OverrideSlot<std::shared_ptr<MobileDeviceBackend>>& MobileDeviceBackend::backendOverride()
 {
-    std::lock_guard lock(currentLock());
-    currentBackend() = std::move(backend);
+    static auto* slot = new OverrideSlot<std::shared_ptr<MobileDeviceBackend>>; // kept for the process's life
+    return *slot;
 }
 
 AMDeviceSubscriptionRef MobileDeviceBackend::subscribe(AMDeviceNotificationCallback callback)

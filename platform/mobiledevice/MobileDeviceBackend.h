@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/ScopedOverride.h"
 #include "platform/mobiledevice/MobileDeviceFramework.h"
 
 #include <memory>
@@ -24,11 +25,10 @@ class MobileDeviceBackend {
 public:
     virtual ~MobileDeviceBackend() = default;
 
-    // The backend installed with setCurrent(); otherwise, decided on first use, the simulated backend
-    // when the device-world file has a "mobileDevices" section, else the real one.
+    // The override a test holds; otherwise, decided on first use, the simulated backend when the
+    // device-world file has a "mobileDevices" section, else the real one.
     static std::shared_ptr<MobileDeviceBackend> current();
-    // For tests: the backend every entry point uses from now on (nullptr: decide again on next use).
-    static void setCurrent(std::shared_ptr<MobileDeviceBackend> backend);
+    static OverrideSlot<std::shared_ptr<MobileDeviceBackend>>& backendOverride();
 
     // Adds a subscription. The first one starts the backend's events (which report the devices
     // already attached); a later one is told about the attached devices at once, on this thread.

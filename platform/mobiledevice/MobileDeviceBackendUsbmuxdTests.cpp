@@ -51,11 +51,11 @@ protected:
     static void SetUpTestSuite()
     {
         setenv("USBMUXD_SOCKET_ADDRESS", "UNIX:/nonexistent/usbmuxd", 1);
-        platform::MobileDeviceBackend::setCurrent(platform::MobileDeviceBackendUsbmuxd::shared());
     }
     void TearDown() override { takeDeliveries(); }
 
     platform::LogCapture capture;
+    platform::ScopedOverride<std::shared_ptr<platform::MobileDeviceBackend>> installed { platform::MobileDeviceBackend::backendOverride(), platform::MobileDeviceBackendUsbmuxd::shared() };
 };
 
 TEST_F(MobileDeviceBackendUsbmuxd, WithoutDaemonReportsNoDeviceAndLogsOnce)

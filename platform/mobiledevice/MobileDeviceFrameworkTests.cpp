@@ -27,7 +27,6 @@ void recordNotification(AMDeviceNotification* record)
 class MobileDeviceFramework : public testing::Test {
 protected:
     void SetUp() override { deliveries().clear(); }
-    void TearDown() override { platform::MobileDeviceBackend::setCurrent(nullptr); }
 
     AMDeviceSubscriptionRef subscribe()
     {
@@ -36,7 +35,8 @@ protected:
         return subscription;
     }
 
-    std::shared_ptr<platform::FakeMobileDeviceBackend> backend = platform::FakeMobileDeviceBackend::install();
+    std::shared_ptr<platform::FakeMobileDeviceBackend> backend = std::make_shared<platform::FakeMobileDeviceBackend>();
+    platform::ScopedOverride<std::shared_ptr<platform::MobileDeviceBackend>> installed { platform::MobileDeviceBackend::backendOverride(), backend };
 };
 
 TEST_F(MobileDeviceFramework, SubscriptionsReportAttachedDevicesThenEveryEvent)

@@ -8,8 +8,8 @@ namespace platform {
 // that cannot be read).
 inline const LogHandle& mobileDeviceLog()
 {
-    static const LogHandle handle("platform", "MobileDevice");
-    return handle;
+    static const LogHandle& log = LogHandle::named("platform", "MobileDevice");
+    return log;
 }
 
 }

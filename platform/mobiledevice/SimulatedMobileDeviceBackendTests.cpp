@@ -64,12 +64,11 @@ Value step(double at, Value::Array devices)
 class SimulatedMobileDeviceBackend : public testing::Test {
 protected:
     void SetUp() override { takeDeliveries(); }
-    void TearDown() override { platform::MobileDeviceBackend::setCurrent(nullptr); }
 
     void play(Value::Array steps)
     {
         auto world = platform::DeviceWorld::fromValue(Value::Dictionary { { "mobileDevices", Value(std::move(steps)) } });
-        platform::MobileDeviceBackend::setCurrent(platform::SimulatedMobileDeviceBackend::create(world->timeline("mobileDevices")));
+        installed.emplace(platform::MobileDeviceBackend::backendOverride(), platform::SimulatedMobileDeviceBackend::create(world->timeline("mobileDevices")));
         ASSERT_EQ(AMDeviceNotificationSubscribe(recordNotification, 0, 0, nullptr, nullptr), kAMStatusSuccess);
     }
 
@@ -85,6 +84,8 @@ protected:
 
     platform::TestEnvironment environment;
     platform::LogCapture capture;
+
+    std::optional<platform::ScopedOverride<std::shared_ptr<platform::MobileDeviceBackend>>> installed;
 };
 
 TEST_F(SimulatedMobileDeviceBackend, StepsAttachDetachAndChangeDevices)

@@ -8,8 +8,8 @@ namespace {
 
 const LogHandle& reportingLog()
 {
-    static const LogHandle handle("platform", "Reporting");
-    return handle;
+    static const LogHandle& log = LogHandle::named("platform", "Reporting");
+    return log;
 }
 
 }

@@ -11,7 +11,7 @@ namespace platform {
 // Records every setEnabled call and answers with `result` (true unless a test sets it).
 //
 //   auto loginItems = std::make_shared<platform::FakeLoginItems>();
-//   platform::LoginItems::setShared(loginItems);
+//   platform::ScopedOverride installed(platform::LoginItems::backendOverride(), loginItems);
 //   codeUnderTest();
 //   EXPECT_EQ(loginItems->calls(), (std::vector<std::pair<std::string, bool>> { { "org.example.Helper", true } }));
 //

@@ -3,39 +3,21 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/servicemanagement/LoginItemsXdg.h"
 
-#include <mutex>
 
 namespace platform {
 
-namespace {
-
-std::mutex& sharedMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::shared_ptr<LoginItems>& installed()
-{
-    static auto* backend = new std::shared_ptr<LoginItems>; // kept for the process's life
-    return *backend;
-}
-
-} // namespace
-
 std::shared_ptr<LoginItems> LoginItems::shared()
 {
-    std::lock_guard lock(sharedMutex());
-    auto& backend = installed();
-    if (!backend)
-        backend = std::make_shared<LoginItemsXdg>(Bundle::main()->bundlePath());
-    return backend;
+    if (auto backend = backendOverride().get())
+        return backend;
+    static auto* chosen = new std::shared_ptr<LoginItems>(std::make_shared<LoginItemsXdg>(Bundle::main()->bundlePath())); // kept for the process's life
+    return *chosen;
 }
 
-void LoginItems::setShared(std::shared_ptr<LoginItems> backend)
+OverrideSlot<std::shared_ptr<LoginItems>>& LoginItems::backendOverride()
 {
-    std::lock_guard lock(sharedMutex());
-    installed() = std::move(backend);
+    static auto* slot = new OverrideSlot<std::shared_ptr<LoginItems>>; // kept for the process's life
+    return *slot;
 }
 
 bool loginItemSetEnabled(const std::string& identifier, bool enabled)

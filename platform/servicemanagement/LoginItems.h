@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/ScopedOverride.h"
+
 #include <memory>
 #include <string>
 
@@ -25,10 +27,10 @@ public:
     // disabled (false). Answers whether that succeeded.
     virtual bool setEnabled(const std::string& identifier, bool enabled) = 0;
 
-    // The backend loginItemSetEnabled uses.
+    // The backend loginItemSetEnabled uses: the override a test holds, else the XDG backend for
+    // the main bundle.
     static std::shared_ptr<LoginItems> shared();
-    // Installs `backend`; nullptr goes back to the XDG backend for the main bundle.
-    static void setShared(std::shared_ptr<LoginItems> backend);
+    static OverrideSlot<std::shared_ptr<LoginItems>>& backendOverride();
 };
 
 // LoginItems::shared()->setEnabled(identifier, enabled).

@@ -7,8 +7,8 @@ namespace platform {
 // The log handle of the login-item layer's own messages.
 inline const LogHandle& serviceManagementLog()
 {
-    static const LogHandle handle("platform", "ServiceManagement");
-    return handle;
+    static const LogHandle& log = LogHandle::named("platform", "ServiceManagement");
+    return log;
 }
 
 } // namespace platform

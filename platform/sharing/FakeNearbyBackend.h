@@ -16,7 +16,7 @@ namespace platform {
 // range, change and go away, peers get paired.
 //
 //   auto backend = std::make_shared<platform::FakeNearbyBackend>();
-//   platform::NearbyBackend::setShared(backend);
+//   platform::ScopedOverride installed(platform::NearbyBackend::backendOverride(), backend);
 //   auto buds = std::make_shared<platform::BLEDevice>("8F1C…", fields, true);
 //   backend->find(buds);                     // every active scanner reports "found"
 //   buds->setAdvertisementFields(newFields);

@@ -4,15 +4,10 @@
 #include "platform/world/DeviceWorld.h"
 
 #include <cerrno>
-#include <mutex>
 
 namespace platform {
 
 namespace {
-
-std::mutex sharedMutex;
-std::shared_ptr<NearbyBackend> installedBackend;
-std::shared_ptr<NearbyBackend> defaultBackend;
 
 std::shared_ptr<NearbyBackend> makeDefaultBackend()
 {
@@ -25,18 +20,16 @@ std::shared_ptr<NearbyBackend> makeDefaultBackend()
 
 std::shared_ptr<NearbyBackend> NearbyBackend::shared()
 {
-    std::lock_guard lock(sharedMutex);
-    if (installedBackend)
-        return installedBackend;
-    if (!defaultBackend)
-        defaultBackend = makeDefaultBackend();
-    return defaultBackend;
+    if (auto backend = backendOverride().get())
+        return backend;
+    static const auto chosen = makeDefaultBackend();
+    return chosen;
 }
 
-void NearbyBackend::setShared(std::shared_ptr<NearbyBackend> backend)
+OverrideSlot<std::shared_ptr<NearbyBackend>>& NearbyBackend::backendOverride()
 {
-    std::lock_guard lock(sharedMutex);
-    installedBackend = std::move(backend);
+    static auto* slot = new OverrideSlot<std::shared_ptr<NearbyBackend>>; // kept for the process's life
+    return *slot;
 }
 
 void NearbyBackend::activateScanner(const std::shared_ptr<BLEScanner>&, ActivationCompletion completion)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/ScopedOverride.h"
 #include "platform/foundation/Error.h"
 
 #include <functional>
@@ -26,12 +27,11 @@ class NearbyBackend {
 public:
     using ActivationCompletion = std::function<void(std::optional<Error>)>;
 
-    // The backend installed with setShared, else the simulated world when the device-world file
-    // has a "nearby" section, else a plain NearbyBackend. Chosen on the first call.
+    // The override a test holds, else the simulated world when the device-world file has a
+    // "nearby" section, else a plain NearbyBackend, chosen on the first call. Scanners and managers
+    // take it when they are made.
     static std::shared_ptr<NearbyBackend> shared();
-    // Tests: replaces the process's backend for scanners and managers made from now on; nullptr
-    // goes back to the default choice.
-    static void setShared(std::shared_ptr<NearbyBackend> backend);
+    static OverrideSlot<std::shared_ptr<NearbyBackend>>& backendOverride();
 
     virtual ~NearbyBackend() = default;
 

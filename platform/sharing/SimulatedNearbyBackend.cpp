@@ -11,8 +11,8 @@ namespace {
 
 const LogHandle& log()
 {
-    static const LogHandle handle("platform", "sharing");
-    return handle;
+    static const LogHandle& log = LogHandle::named("platform", "sharing");
+    return log;
 }
 
 const Value::Array& arrayOrEmpty(const Value* value, std::string_view key)

@@ -1,6 +1,5 @@
 #include "platform/system/SystemVersion.h"
 
-#include <mutex>
 
 namespace platform {
 
@@ -8,15 +7,11 @@ namespace {
 
 constexpr SystemVersion implementedVersion { 11, 0, 0 };
 
-std::mutex versionMutex;
-std::optional<SystemVersion> versionOverride;
-
 } // namespace
 
 SystemVersion SystemVersion::current()
 {
-    std::lock_guard lock(versionMutex);
-    return versionOverride.value_or(implementedVersion);
+    return versionOverride().get().value_or(implementedVersion);
 }
 
 bool SystemVersion::isAtLeast(const SystemVersion& version)
@@ -24,10 +19,10 @@ bool SystemVersion::isAtLeast(const SystemVersion& version)
     return current() >= version;
 }
 
-void SystemVersion::setForTesting(std::optional<SystemVersion> version)
+OverrideSlot<std::optional<SystemVersion>>& SystemVersion::versionOverride()
 {
-    std::lock_guard lock(versionMutex);
-    versionOverride = version;
+    static auto* slot = new OverrideSlot<std::optional<SystemVersion>>; // kept for the process's life
+    return *slot;
 }
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/base/ScopedOverride.h"
+
 #include <compare>
 #include <optional>
 
@@ -9,8 +11,8 @@ namespace platform {
 // several generations of an interface asks `isAtLeast` and takes the branch of that generation.
 // The layer implements the 11.0 generation; tests set an earlier one to exercise older branches.
 //
-// Thread-safe: `current` may be read from any thread; `setForTesting` is meant for a test's
-// set-up, before the code under test runs.
+// Thread-safe: `current` may be read from any thread; a test holds a ScopedOverride of
+// `versionOverride` around the code under test.
 struct SystemVersion {
     int majorVersion = 0;
     int minorVersion = 0;
@@ -21,8 +23,8 @@ struct SystemVersion {
     static SystemVersion current();
     static bool isAtLeast(const SystemVersion& version);
 
-    // Replaces the running version; no value restores the one the layer implements.
-    static void setForTesting(std::optional<SystemVersion> version);
+    // Replaces the running version while a test holds it; no value: the one the layer implements.
+    static OverrideSlot<std::optional<SystemVersion>>& versionOverride();
 };
 
 } // namespace platform

@@ -11,11 +11,11 @@ TEST(SystemVersion, ImplementsEleventhGenerationUnlessTestsSetAnother)
     EXPECT_TRUE(SystemVersion::isAtLeast({ 11, 0, 0 }));
     EXPECT_FALSE(SystemVersion::isAtLeast({ 11, 0, 1 }));
 
-    SystemVersion::setForTesting(SystemVersion { 10, 15, 7 });
-    EXPECT_FALSE(SystemVersion::isAtLeast({ 11, 0, 0 }));
-    EXPECT_TRUE(SystemVersion::isAtLeast({ 10, 15, 0 }));
-
-    SystemVersion::setForTesting(std::nullopt);
+    {
+        ScopedOverride older(SystemVersion::versionOverride(), SystemVersion { 10, 15, 7 });
+        EXPECT_FALSE(SystemVersion::isAtLeast({ 11, 0, 0 }));
+        EXPECT_TRUE(SystemVersion::isAtLeast({ 10, 15, 0 }));
+    }
     EXPECT_TRUE(SystemVersion::isAtLeast({ 11, 0, 0 }));
 }
 

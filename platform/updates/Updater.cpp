@@ -1,5 +1,6 @@
 #include "platform/updates/Updater.h"
 
+#include "platform/dispatch/ThreadChecks.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/log/LogHandle.h"
 
@@ -12,8 +13,8 @@ namespace {
 
 const LogHandle& updatesLog()
 {
-    static const LogHandle handle("platform", "Updates");
-    return handle;
+    static const LogHandle& log = LogHandle::named("platform", "Updates");
+    return log;
 }
 
 bool isSchemeCharacter(unsigned char c)
@@ -61,6 +62,7 @@ void Updater::checkForUpdates()
 
 void Updater::check(std::string_view kind)
 {
+    PLATFORM_ASSERT_MAIN_THREAD();
     if (!m_feedURL) {
         updatesLog().info("%@ update check for %@: no update feed is set; nothing to check", kind, m_hostBundle->bundlePath());
         return;

@@ -1,7 +1,6 @@
 #include "platform/usernotifications/NotificationBackendDBus.h"
 
 #include "platform/dispatch/DispatchQueue.h"
-#include "platform/dispatch/FileDescriptorWatch.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/usernotifications/UserNotificationsLog.h"
 
@@ -147,7 +146,7 @@ void NotificationBackendDBus::armWatch()
 // Main thread. The watch is level-triggered: it is paused until the queue has read what is there.
 void NotificationBackendDBus::busReadable()
 {
-    std::unique_ptr<FileDescriptorWatch> paused;
+    Subscription paused;
     {
         std::lock_guard lock(m_watchMutex);
         paused = std::move(m_watch);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/Subscription.h"
 #include "platform/usernotifications/NotificationBackend.h"
 #include "platform/usernotifications/NotificationResponse.h"
 
@@ -13,7 +14,6 @@
 namespace platform {
 
 class DispatchQueue;
-class FileDescriptorWatch;
 
 // The desktop notification service (org.freedesktop.Notifications) on the session bus, through
 // sd-bus. Notify carries the application name, the title as summary, the subtitle as body, a
@@ -52,7 +52,7 @@ private:
     std::map<std::string, uint32_t, std::less<>> m_notificationIDs;
     bool m_broken = false;
     std::mutex m_watchMutex;
-    std::unique_ptr<FileDescriptorWatch> m_watch;
+    Subscription m_watch;
 };
 
 }

@@ -1,34 +1,11 @@
 #include "platform/usernotifications/NotificationRecorder.h"
 
-#include <atomic>
-#include <cstdio>
-#include <cstdlib>
-
 namespace platform {
 
-namespace {
-
-std::atomic<NotificationRecorder*> s_current { nullptr };
-
-}
-
-NotificationRecorder::NotificationRecorder()
+OverrideSlot<NotificationRecorder*>& NotificationRecorder::recorderOverride()
 {
-    NotificationRecorder* expected = nullptr;
-    if (!s_current.compare_exchange_strong(expected, this)) {
-        std::fputs("NotificationRecorder: only one recorder may exist at a time\n", stderr);
-        std::abort();
-    }
-}
-
-NotificationRecorder::~NotificationRecorder()
-{
-    s_current.store(nullptr);
-}
-
-NotificationRecorder* NotificationRecorder::current()
-{
-    return s_current.load();
+    static auto* slot = new OverrideSlot<NotificationRecorder*>; // kept for the process's life
+    return *slot;
 }
 
 void NotificationRecorder::setAuthorizationError(std::optional<Error> error)

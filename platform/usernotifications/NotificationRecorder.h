@@ -1,10 +1,10 @@
 #pragma once
 
+#include "platform/base/Recorder.h"
 #include "platform/foundation/Error.h"
 #include "platform/usernotifications/NotificationRequest.h"
 
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,7 +14,7 @@ namespace platform {
 // The fake backend of user notifications, for tests. While a recorder exists, every
 // UserNotificationCenter in the process (made before or after it) records its authorisation
 // requests and notifications here instead of showing them, and answers with the errors the test
-// set (none by default). One recorder at a time.
+// set (none by default). A recorder made while another exists takes over until it is destroyed.
 //
 //     platform::NotificationRecorder notifications;
 //     codeUnderTest();
@@ -22,20 +22,14 @@ namespace platform {
 //     ASSERT_EQ(notifications.delivered().size(), 1u);
 //
 // Thread-safe.
-class NotificationRecorder {
+class NotificationRecorder final : public Recorder<NotificationRecorder> {
 public:
     struct Delivery {
         std::string bundleIdentifier;
         NotificationRequest request;
     };
 
-    NotificationRecorder();
-    ~NotificationRecorder();
-    NotificationRecorder(const NotificationRecorder&) = delete;
-    NotificationRecorder& operator=(const NotificationRecorder&) = delete;
-
-    // The recorder in use, or nullptr.
-    static NotificationRecorder* current();
+    static OverrideSlot<NotificationRecorder*>& recorderOverride();
 
     void setAuthorizationError(std::optional<Error>);
     void setAddError(std::optional<Error>);
@@ -49,7 +43,6 @@ public:
     std::optional<Error> recordDelivery(const std::string& bundleIdentifier, const NotificationRequest&);
 
 private:
-    mutable std::mutex m_mutex;
     std::optional<Error> m_authorizationError;
     std::optional<Error> m_addError;
     std::vector<uint32_t> m_authorizationRequests;

@@ -27,14 +27,12 @@ UserNotificationCenter::~UserNotificationCenter() = default;
 
 void UserNotificationCenter::setDelegate(std::weak_ptr<UserNotificationCenterDelegate> delegate)
 {
-    std::lock_guard lock(m_delegateMutex);
-    m_delegate = std::move(delegate);
+    m_delegate.set(std::move(delegate));
 }
 
 std::shared_ptr<UserNotificationCenterDelegate> UserNotificationCenter::delegate() const
 {
-    std::lock_guard lock(m_delegateMutex);
-    return m_delegate.lock();
+    return m_delegate.get();
 }
 
 void UserNotificationCenter::requestAuthorization(uint32_t options, std::function<void(bool, std::optional<Error>)> completion)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/WeakDelegate.h"
 #include "platform/foundation/Error.h"
 #include "platform/usernotifications/NotificationRequest.h"
 #include "platform/usernotifications/UserNotificationCenterDelegate.h"
@@ -69,8 +70,7 @@ private:
     const std::shared_ptr<DispatchQueue> m_queue;
     // Touched only on m_queue.
     std::shared_ptr<NotificationBackend> m_backend;
-    mutable std::mutex m_delegateMutex;
-    std::weak_ptr<UserNotificationCenterDelegate> m_delegate;
+    WeakDelegate<UserNotificationCenterDelegate> m_delegate;
 };
 
 }

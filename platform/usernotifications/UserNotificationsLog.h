@@ -7,8 +7,8 @@ namespace platform {
 // The log handle of the notification layer's own messages, and of notifications shown in the log.
 inline const LogHandle& userNotificationsLog()
 {
-    static const LogHandle handle("platform", "UserNotifications");
-    return handle;
+    static const LogHandle& log = LogHandle::named("platform", "UserNotifications");
+    return log;
 }
 
 }

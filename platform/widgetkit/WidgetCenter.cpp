@@ -17,7 +17,7 @@ void WidgetCenter::reloadTimelines(const std::string& kind)
         recorder->record(kind);
         return;
     }
-    static const LogHandle log("platform", "WidgetKit");
+    static const LogHandle& log = LogHandle::named("platform", "WidgetKit");
     log.info("reload of all timelines of kind %@ (no widget host is running)", kind);
 }
 

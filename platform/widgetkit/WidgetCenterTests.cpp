@@ -22,5 +22,18 @@ TEST(WidgetCenter, ReloadsGoToTheRecorderWhileThereIsOne)
     EXPECT_TRUE(capture.contains("reload of all timelines of kind org.example.Widget"));
 }
 
+TEST(WidgetCenter, ANestedRecorderTakesOverAndHandsBackWhenDestroyed)
+{
+    WidgetReloadRecorder outer;
+    {
+        WidgetReloadRecorder inner;
+        WidgetCenter::shared()->reloadTimelines("org.example.Inner");
+        EXPECT_EQ(inner.reloadedKinds(), std::vector<std::string> { "org.example.Inner" });
+    }
+    WidgetCenter::shared()->reloadTimelines("org.example.Outer");
+    EXPECT_EQ(outer.reloadedKinds(), std::vector<std::string> { "org.example.Outer" });
+    EXPECT_EQ(WidgetReloadRecorder::current(), &outer);
+}
+
 }
 }

@@ -1,34 +1,11 @@
 #include "platform/widgetkit/WidgetReloadRecorder.h"
 
-#include <atomic>
-#include <cstdio>
-#include <cstdlib>
-
 namespace platform {
 
-namespace {
-
-std::atomic<WidgetReloadRecorder*> s_current { nullptr };
-
-}
-
-WidgetReloadRecorder::WidgetReloadRecorder()
+OverrideSlot<WidgetReloadRecorder*>& WidgetReloadRecorder::recorderOverride()
 {
-    WidgetReloadRecorder* expected = nullptr;
-    if (!s_current.compare_exchange_strong(expected, this)) {
-        std::fputs("WidgetReloadRecorder: only one recorder may exist at a time\n", stderr);
-        std::abort();
-    }
-}
-
-WidgetReloadRecorder::~WidgetReloadRecorder()
-{
-    s_current.store(nullptr);
-}
-
-WidgetReloadRecorder* WidgetReloadRecorder::current()
-{
-    return s_current.load();
+    static auto* slot = new OverrideSlot<WidgetReloadRecorder*>; // kept for the process's life
+    return *slot;
 }
 
 std::vector<std::string> WidgetReloadRecorder::reloadedKinds() const

@@ -16,7 +16,7 @@ const std::string didWakeKey = "didWake";
 
 const LogHandle& workspaceLog()
 {
-    static const LogHandle log("platform", "Workspace");
+    static const LogHandle& log = LogHandle::named("platform", "Workspace");
     return log;
 }
 
@@ -45,12 +45,11 @@ Workspace& Workspace::shared()
     return *workspace;
 }
 
-ObservationToken Workspace::addDidWakeObserver(std::shared_ptr<DispatchQueue> queue, std::function<void()> observer)
+Subscription Workspace::addDidWakeObserver(std::shared_ptr<DispatchQueue> queue, std::function<void()> observer)
 {
-    auto identifier = m_observers->add(didWakeKey, [queue = std::move(queue), observer = std::move(observer)](const std::string&) {
+    return m_observers->add(didWakeKey, [queue = std::move(queue), observer = std::move(observer)](const std::string&) {
         queue->async(observer);
     });
-    return ObservationToken(m_observers, identifier);
 }
 
 void Workspace::postDidWake()

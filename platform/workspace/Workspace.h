@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/foundation/ObservationToken.h"
+#include "platform/base/Subscription.h"
 
 #include <functional>
 #include <memory>
@@ -27,7 +27,7 @@ public:
 
     // Runs `observer` on `queue` after every wake, until the returned token is destroyed or reset.
     // A wake that happens before the call is not reported to it.
-    [[nodiscard]] ObservationToken addDidWakeObserver(std::shared_ptr<DispatchQueue> queue, std::function<void()> observer);
+    [[nodiscard]] Subscription addDidWakeObserver(std::shared_ptr<DispatchQueue> queue, std::function<void()> observer);
 
     // Reports a wake to every observer, as the system's signal does (tests, simulated worlds).
     void postDidWake();

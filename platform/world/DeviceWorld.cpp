@@ -13,7 +13,7 @@ namespace {
 
 const LogHandle& worldLog()
 {
-    static const LogHandle log("platform", "DeviceWorld");
+    static const LogHandle& log = LogHandle::named("platform", "DeviceWorld");
     return log;
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 
@@ -64,56 +65,56 @@ XPCConnection::~XPCConnection()
         m_channel->close();
     if (m_acceptedSocket >= 0)
         ::close(m_acceptedSocket);
-    failAll(std::move(m_pending), stateError(State::invalidated));
+    XPCPendingReplies::failAll(m_pending.takeAll(), stateError(State::invalidated), *m_queue);
 }
 
 void XPCConnection::setExportedInterface(XPCInterface interface)
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     m_exportedInterface = std::make_shared<const XPCInterface>(std::move(interface));
 }
 
 std::shared_ptr<const XPCInterface> XPCConnection::exportedInterface() const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     return m_exportedInterface;
 }
 
 void XPCConnection::setExportedObject(std::shared_ptr<XPCExportedObject> object)
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     if (m_state != State::invalidated)
         m_exportedObject = std::move(object);
 }
 
 std::shared_ptr<XPCExportedObject> XPCConnection::exportedObject() const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     return m_exportedObject;
 }
 
 void XPCConnection::setRemoteObjectInterface(XPCInterface interface)
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     m_remoteInterface = std::make_shared<const XPCInterface>(std::move(interface));
 }
 
 std::shared_ptr<const XPCInterface> XPCConnection::remoteObjectInterface() const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     return m_remoteInterface;
 }
 
 void XPCConnection::setInterruptionHandler(Handler handler)
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     if (m_state != State::invalidated)
         m_interruptionHandler = std::move(handler);
 }
 
 void XPCConnection::setInvalidationHandler(Handler handler)
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     if (m_state != State::invalidated)
         m_invalidationHandler = std::move(handler);
 }
@@ -137,7 +138,7 @@ void XPCConnection::resume()
 {
     std::string reason;
     {
-        std::lock_guard lock(m_mutex);
+        MutexLocker lock(m_mutex);
         if (m_state != State::suspended)
             return;
         if (connectLocked(&reason)) {
@@ -177,31 +178,43 @@ bool XPCConnection::connectLocked(std::string* failureReason)
 
 void XPCConnection::invalidate()
 {
-    std::map<uint64_t, Pending> pending;
-    Handler handler;
+    Teardown teardown;
     {
-        std::lock_guard lock(m_mutex);
+        MutexLocker lock(m_mutex);
         if (m_state == State::invalidated)
             return;
-        m_state = State::invalidated;
         if (m_channel)
             m_channel->close();
-        m_channel.reset();
         if (m_acceptedSocket >= 0)
             ::close(m_acceptedSocket);
         m_acceptedSocket = -1;
         m_unsent.clear();
-        pending = std::move(m_pending);
-        m_pending.clear();
-        handler = std::move(m_invalidationHandler);
-        m_invalidationHandler = nullptr;
+        teardown = tearDownLocked(State::invalidated);
+    }
+    finishTeardown(std::move(teardown), State::invalidated);
+}
+
+XPCConnection::Teardown XPCConnection::tearDownLocked(State state)
+{
+    m_state = state;
+    m_channel.reset();
+    Teardown teardown { m_pending.takeAll(), nullptr };
+    if (state == State::interrupted) {
+        teardown.handler = m_interruptionHandler;
+    } else {
+        teardown.handler = std::exchange(m_invalidationHandler, nullptr);
         m_interruptionHandler = nullptr;
         m_exportedObject.reset();
     }
+    return teardown;
+}
+
+void XPCConnection::finishTeardown(Teardown teardown, State state)
+{
     m_deliveryRoom.notify_all();
-    failAll(std::move(pending), stateError(State::invalidated));
-    if (handler)
-        m_queue->async(std::move(handler));
+    XPCPendingReplies::failAll(std::move(teardown.pending), stateError(state), *m_queue);
+    if (teardown.handler)
+        m_queue->async(std::move(teardown.handler));
 }
 
 void XPCConnection::invalidateForReason(const std::string& reason)
@@ -217,7 +230,7 @@ std::shared_ptr<XPCConnection> XPCConnection::current()
 
 std::optional<XPCPeerCredentials> XPCConnection::peerCredentials() const
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     return m_peer;
 }
 
@@ -251,8 +264,7 @@ void XPCConnection::send(const std::string& selector, std::vector<ArchiveObject>
         return failSend(errorHandler, XPCError::make(XPCError::replyInvalid, selector + " does not match the remote interface"), synchronous);
     XPCFrame frame;
     frame.selector = selector;
-    for (const ArchiveObject& argument : arguments)
-        frame.arguments.push_back(KeyedArchiver::archive(argument));
+    frame.arguments = archiveArguments(arguments);
     if (reply)
         frame.sequence = ++m_lastSequence;
     std::string reason;
@@ -299,11 +311,11 @@ void XPCConnection::failEncoding(const std::string& selector, const std::string&
 
 std::optional<Error> XPCConnection::queue(std::span<const uint8_t> frame, std::optional<std::pair<uint64_t, Pending>> pending)
 {
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     if (m_state == State::interrupted || m_state == State::invalidated)
         return stateError(m_state);
     if (pending)
-        m_pending.emplace(std::move(*pending));
+        m_pending.add(pending->first, std::move(pending->second));
     if (m_state == State::suspended)
         m_unsent.emplace_back(frame.begin(), frame.end());
     else
@@ -318,8 +330,8 @@ void XPCConnection::waitForReply(SyncSlot& slot, uint64_t sequence, const XPCRem
         wait.unlock();
         bool timedOut = false;
         {
-            std::lock_guard lock(m_mutex);
-            timedOut = m_pending.erase(sequence) > 0;
+            MutexLocker lock(m_mutex);
+            timedOut = m_pending.take(sequence).has_value();
         }
         wait.lock();
         if (timedOut) {
@@ -364,15 +376,14 @@ void XPCConnection::sendReply(uint64_t sequence, const std::string& selector, st
     XPCFrame frame;
     frame.kind = XPCFrame::Kind::reply;
     frame.sequence = sequence;
-    for (const ArchiveObject& argument : arguments)
-        frame.arguments.push_back(KeyedArchiver::archive(argument));
+    frame.arguments = archiveArguments(arguments);
     std::string reason;
     std::optional<std::vector<uint8_t>> bytes = frame.encode(&reason);
     if (!bytes) {
         xpcLog().error("cannot send the reply to %@ on %@: %@", selector, description(), reason);
         return sendNoReply(sequence);
     }
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     transmitLocked(*bytes);
 }
 
@@ -381,7 +392,7 @@ void XPCConnection::sendNoReply(uint64_t sequence)
     XPCFrame frame;
     frame.kind = XPCFrame::Kind::noReply;
     frame.sequence = sequence;
-    std::lock_guard lock(m_mutex);
+    MutexLocker lock(m_mutex);
     transmitLocked(*frame.encode());
 }
 
@@ -391,7 +402,7 @@ void XPCConnection::channelDidReceiveFrame(XPCFrame frame)
 {
     switch (frame.kind) {
     case XPCFrame::Kind::accepted: {
-        std::lock_guard lock(m_mutex);
+        MutexLocker lock(m_mutex);
         m_peerAccepted = true;
         return;
     }
@@ -411,25 +422,22 @@ void XPCConnection::receiveMessage(XPCFrame frame)
         return invalidateForReason("received the unknown selector \"" + frame.selector + "\"");
     if (frame.arguments.size() != method->argumentCount || (frame.sequence != 0) != method->replyArgumentCount.has_value())
         return invalidateForReason("received " + frame.selector + " with arguments that do not match its interface");
-    std::vector<ArchiveObject> arguments;
-    for (size_t index = 0; index < frame.arguments.size(); ++index) {
-        Error error("", 0);
-        auto argument = KeyedUnarchiver::unarchivedObjectFromArchive(interface->classes(frame.selector, index, false), frame.arguments[index], &error);
-        if (!argument)
-            return invalidateForReason("argument " + std::to_string(index) + " of " + frame.selector + " was refused: " + error.localizedDescription());
-        arguments.push_back(std::move(*argument));
-    }
+    std::string refusal;
+    std::optional<std::vector<ArchiveObject>> arguments = decodeArguments(*interface, frame.selector, false, frame.arguments, &refusal);
+    if (!arguments)
+        return invalidateForReason(refusal);
     XPCReplyBlock reply;
     if (frame.sequence)
         reply = XPCReplyBlock::make(weak_from_this(), frame.sequence, frame.selector);
     {
-        std::unique_lock lock(m_mutex);
-        m_deliveryRoom.wait(lock, [&] { return m_deliveries < deliveryLimit || m_state == State::invalidated; });
+        MutexLocker lock(m_mutex);
+        while (m_deliveries >= deliveryLimit && m_state != State::invalidated)
+            lock.wait(m_deliveryRoom);
         if (m_state == State::invalidated)
             return;
         ++m_deliveries;
     }
-    m_queue->async([self = shared_from_this(), selector = std::move(frame.selector), arguments = std::move(arguments), reply = std::move(reply)]() mutable {
+    m_queue->async([self = shared_from_this(), selector = std::move(frame.selector), arguments = std::move(*arguments), reply = std::move(reply)]() mutable {
         if (auto object = self->exportedObject()) {
             XPCConnection* outer = currentConnection;
             currentConnection = self.get();
@@ -439,7 +447,7 @@ void XPCConnection::receiveMessage(XPCFrame frame)
             xpcLog().debug("dropped %@ on %@: nothing is exported", selector, self->description());
         }
         {
-            std::lock_guard lock(self->m_mutex);
+            MutexLocker lock(self->m_mutex);
             --self->m_deliveries;
         }
         self->m_deliveryRoom.notify_all();
@@ -450,11 +458,8 @@ void XPCConnection::receiveReply(XPCFrame frame)
 {
     std::optional<Pending> pending;
     {
-        std::lock_guard lock(m_mutex);
-        if (auto found = m_pending.find(frame.sequence); found != m_pending.end()) {
-            pending = std::move(found->second);
-            m_pending.erase(found);
-        }
+        MutexLocker lock(m_mutex);
+        pending = m_pending.take(frame.sequence);
     }
     if (!pending) {
         xpcLog().debug("dropped a reply to no outstanding message on %@", description());
@@ -462,83 +467,67 @@ void XPCConnection::receiveReply(XPCFrame frame)
     }
     if (frame.kind == XPCFrame::Kind::noReply) {
         std::string selector = pending->selector;
-        return complete(std::move(*pending), std::nullopt, XPCError::make(XPCError::replyInvalid, "The peer did not answer " + selector + "."));
+        return XPCPendingReplies::complete(std::move(*pending), std::nullopt,
+            XPCError::make(XPCError::replyInvalid, "The peer did not answer " + selector + "."), *m_queue);
     }
     const XPCInterface::Method* method = pending->interface->method(pending->selector);
     std::string reason;
-    std::vector<ArchiveObject> arguments;
+    std::optional<std::vector<ArchiveObject>> arguments;
     if (frame.arguments.size() != method->replyArgumentCount.value_or(0))
         reason = "the reply to " + pending->selector + " does not match its interface";
-    for (size_t index = 0; reason.empty() && index < frame.arguments.size(); ++index) {
-        Error error("", 0);
-        auto argument = KeyedUnarchiver::unarchivedObjectFromArchive(pending->interface->classes(pending->selector, index, true), frame.arguments[index], &error);
-        if (argument)
-            arguments.push_back(std::move(*argument));
-        else
-            reason = "argument " + std::to_string(index) + " of the reply to " + pending->selector + " was refused: " + error.localizedDescription();
-    }
-    if (!reason.empty()) {
-        complete(std::move(*pending), std::nullopt, XPCError::make(XPCError::replyInvalid, "The reply could not be used: " + reason + "."));
+    else
+        arguments = decodeArguments(*pending->interface, pending->selector, true, frame.arguments, &reason);
+    if (!arguments) {
+        XPCPendingReplies::complete(std::move(*pending), std::nullopt,
+            XPCError::make(XPCError::replyInvalid, "The reply could not be used: " + reason + "."), *m_queue);
         return invalidateForReason(reason);
     }
-    complete(std::move(*pending), std::move(arguments), std::nullopt);
+    XPCPendingReplies::complete(std::move(*pending), std::move(arguments), std::nullopt, *m_queue);
 }
 
-void XPCConnection::complete(Pending pending, std::optional<std::vector<ArchiveObject>> arguments, std::optional<Error> error)
+std::optional<std::vector<ArchiveObject>> XPCConnection::decodeArguments(const XPCInterface& interface, const std::string& selector, bool ofReply,
+    const Value::Array& archives, std::string* failureReason)
 {
-    if (pending.sync) {
-        std::lock_guard lock(pending.sync->mutex);
-        pending.sync->done = true;
-        if (arguments)
-            pending.sync->arguments = std::move(*arguments);
-        pending.sync->error = std::move(error);
-        pending.sync->condition.notify_all();
-        return;
+    std::vector<ArchiveObject> arguments;
+    arguments.reserve(archives.size());
+    for (size_t index = 0; index < archives.size(); ++index) {
+        Error error(KeyedUnarchiver::errorDomain, KeyedUnarchiver::readCorruptErrorCode);
+        auto argument = KeyedUnarchiver::unarchivedObjectFromArchive(interface.classes(selector, index, ofReply), archives[index], &error);
+        if (!argument) {
+            *failureReason = "argument " + std::to_string(index) + " of " + (ofReply ? "the reply to " : "") + selector + " was refused: " + error.localizedDescription();
+            return std::nullopt;
+        }
+        arguments.push_back(std::move(*argument));
     }
-    if (arguments) {
-        m_queue->async([reply = std::move(pending.reply), arguments = std::move(*arguments)]() mutable { reply(std::move(arguments)); });
-    } else if (pending.error) {
-        m_queue->async([handler = std::move(pending.error), error = std::move(*error)] { handler(error); });
-    }
+    return arguments;
 }
 
-void XPCConnection::failAll(std::map<uint64_t, Pending> pending, const Error& error)
+Value::Array XPCConnection::archiveArguments(const std::vector<ArchiveObject>& arguments)
 {
-    for (auto& [sequence, entry] : pending)
-        complete(std::move(entry), std::nullopt, error);
+    Value::Array archives;
+    archives.reserve(arguments.size());
+    for (const ArchiveObject& argument : arguments)
+        archives.push_back(KeyedArchiver::archive(argument));
+    return archives;
 }
 
 void XPCConnection::channelDidClose(XPCChannel::Closure closure, const std::string& reason)
 {
-    std::map<uint64_t, Pending> pending;
-    Handler handler;
+    Teardown teardown;
     State state;
     {
-        std::lock_guard lock(m_mutex);
+        MutexLocker lock(m_mutex);
         if (m_state != State::resumed)
             return;
-        bool interrupted = !m_isAccepted && closure == XPCChannel::Closure::peerClosed && m_peerAccepted;
-        state = m_state = interrupted ? State::interrupted : State::invalidated;
-        m_channel.reset();
-        pending = std::move(m_pending);
-        m_pending.clear();
-        if (interrupted) {
-            handler = m_interruptionHandler;
-        } else {
-            handler = std::move(m_invalidationHandler);
-            m_invalidationHandler = nullptr;
-            m_interruptionHandler = nullptr;
-            m_exportedObject.reset();
-        }
+        const bool interrupted = !m_isAccepted && closure == XPCChannel::Closure::peerClosed && m_peerAccepted;
+        state = interrupted ? State::interrupted : State::invalidated;
+        teardown = tearDownLocked(state);
     }
     if (closure == XPCChannel::Closure::peerClosed)
         xpcLog().debug("%@ %@: %@", description(), state == State::interrupted ? "was interrupted" : "was invalidated", reason);
     else
         xpcLog().error("invalidating connection %@: %@", description(), reason);
-    m_deliveryRoom.notify_all();
-    failAll(std::move(pending), stateError(state));
-    if (handler)
-        m_queue->async(std::move(handler));
+    finishTeardown(std::move(teardown), state);
 }
 
 } // namespace platform

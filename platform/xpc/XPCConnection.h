@@ -1,9 +1,11 @@
 #pragma once
 
+#include "platform/base/ThreadSafety.h"
 #include "platform/xpc/XPCChannel.h"
 #include "platform/xpc/XPCExportedObject.h"
 #include "platform/xpc/XPCInterface.h"
 #include "platform/xpc/XPCMessage.h"
+#include "platform/xpc/XPCPendingReplies.h"
 #include "platform/xpc/XPCPeerCredentials.h"
 #include "platform/xpc/XPCRemoteProxy.h"
 
@@ -12,9 +14,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -93,19 +93,12 @@ private:
 
     enum class State { suspended, resumed, interrupted, invalidated };
 
-    struct SyncSlot {
-        std::mutex mutex;
-        std::condition_variable condition;
-        bool done = false;
-        std::vector<ArchiveObject> arguments;
-        std::optional<Error> error;
-    };
-    struct Pending {
-        std::string selector;
-        std::shared_ptr<const XPCInterface> interface;
-        XPCRemoteProxy::ReplyHandler reply;
-        XPCRemoteProxy::ErrorHandler error;
-        std::shared_ptr<SyncSlot> sync;
+    using SyncSlot = XPCPendingReplies::SyncSlot;
+    using Pending = XPCPendingReplies::Pending;
+    // What ending the connection leaves to do once the lock is released.
+    struct Teardown {
+        XPCPendingReplies::Entries pending;
+        Handler handler;
     };
     class ChannelClient;
 
@@ -122,18 +115,25 @@ private:
     // Records `pending` and sends the frame, or holds it until resume(); the state's error (and
     // nothing sent) when interrupted or invalidated.
     std::optional<Error> queue(std::span<const uint8_t> frame, std::optional<std::pair<uint64_t, Pending>> pending);
-    bool transmitLocked(std::span<const uint8_t> frame);
+    bool transmitLocked(std::span<const uint8_t> frame) PLATFORM_REQUIRES(m_mutex);
     void sendReply(uint64_t sequence, const std::string& selector, std::vector<ArchiveObject> arguments);
     void sendNoReply(uint64_t sequence);
-    bool connectLocked(std::string* failureReason);
+    bool connectLocked(std::string* failureReason) PLATFORM_REQUIRES(m_mutex);
 
     void channelDidReceiveFrame(XPCFrame frame);
     void channelDidClose(XPCChannel::Closure, const std::string& reason);
     void receiveMessage(XPCFrame frame);
     void receiveReply(XPCFrame frame);
+    // The arguments of a message (or of the reply to it) decoded with the interface's classes, or
+    // none with the refusal in `failureReason`.
+    static std::optional<std::vector<ArchiveObject>> decodeArguments(const XPCInterface&, const std::string& selector, bool ofReply,
+        const Value::Array& archives, std::string* failureReason);
+    static Value::Array archiveArguments(const std::vector<ArchiveObject>&);
     void invalidateForReason(const std::string& reason);
-    void complete(Pending, std::optional<std::vector<ArchiveObject>> arguments, std::optional<Error>);
-    void failAll(std::map<uint64_t, Pending>, const Error&);
+    // Enters `state` (interrupted or invalidated): drops the channel and takes the outstanding
+    // replies and the handler to run; invalidation also drops the handlers and exported object.
+    Teardown tearDownLocked(State) PLATFORM_REQUIRES(m_mutex);
+    void finishTeardown(Teardown, State);
     Error stateError(State) const;
 
     const std::string m_serviceName;
@@ -142,21 +142,21 @@ private:
     const std::shared_ptr<ChannelClient> m_channelClient;
     std::atomic<uint64_t> m_lastSequence { 0 };
 
-    mutable std::mutex m_mutex;
+    mutable Mutex m_mutex;
     std::condition_variable m_deliveryRoom;
-    size_t m_deliveries = 0;
-    State m_state = State::suspended;
-    bool m_peerAccepted = false;
-    int m_acceptedSocket;
-    std::optional<XPCPeerCredentials> m_peer;
-    std::shared_ptr<XPCChannel> m_channel;
-    std::vector<std::vector<uint8_t>> m_unsent;
-    std::map<uint64_t, Pending> m_pending;
-    std::shared_ptr<const XPCInterface> m_exportedInterface;
-    std::shared_ptr<const XPCInterface> m_remoteInterface;
-    std::shared_ptr<XPCExportedObject> m_exportedObject;
-    Handler m_interruptionHandler;
-    Handler m_invalidationHandler;
+    size_t m_deliveries PLATFORM_GUARDED_BY(m_mutex) = 0;
+    State m_state PLATFORM_GUARDED_BY(m_mutex) = State::suspended;
+    bool m_peerAccepted PLATFORM_GUARDED_BY(m_mutex) = false;
+    int m_acceptedSocket PLATFORM_GUARDED_BY(m_mutex);
+    std::optional<XPCPeerCredentials> m_peer PLATFORM_GUARDED_BY(m_mutex);
+    std::shared_ptr<XPCChannel> m_channel PLATFORM_GUARDED_BY(m_mutex);
+    std::vector<std::vector<uint8_t>> m_unsent PLATFORM_GUARDED_BY(m_mutex);
+    XPCPendingReplies m_pending PLATFORM_GUARDED_BY(m_mutex);
+    std::shared_ptr<const XPCInterface> m_exportedInterface PLATFORM_GUARDED_BY(m_mutex);
+    std::shared_ptr<const XPCInterface> m_remoteInterface PLATFORM_GUARDED_BY(m_mutex);
+    std::shared_ptr<XPCExportedObject> m_exportedObject PLATFORM_GUARDED_BY(m_mutex);
+    Handler m_interruptionHandler PLATFORM_GUARDED_BY(m_mutex);
+    Handler m_invalidationHandler PLATFORM_GUARDED_BY(m_mutex);
 };
 
 } // namespace platform

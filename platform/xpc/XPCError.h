@@ -7,6 +7,10 @@
 namespace platform {
 
 // The errors that connections hand to proxy error handlers.
+//
+// The layer's one error idiom: a step that can fail inside the layer answers with an empty
+// optional (or false) and says why in a `std::string* failureReason` out-parameter, which the
+// caller logs or folds into a message; what reaches a caller's handler is an Error made here.
 struct XPCError {
     static constexpr const char* domain = "NSCocoaErrorDomain";
     enum Code : int64_t {

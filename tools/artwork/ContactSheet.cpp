@@ -64,7 +64,7 @@ int main(int argc, char** argv)
 
     double top = height;
     for (double scale : { 1.0, 2.0 }) {
-        platform::Screen::setMainScreenForTesting(scale);
+        platform::ScopedOverride screen(platform::Screen::mainScreenOverride(), platform::Screen::MainScreen { scale });
         DeviceImages::resetForTesting();
         resetBatteryComponentImagesForTesting();
 

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
@@ -51,11 +52,12 @@ public:
 int main(int argc, char** argv)
 {
     bool watch = false;
+    std::optional<platform::ScopedOverride<std::shared_ptr<platform::PowerSourcesBackend>>> root;
     for (int index = 1; index < argc; ++index) {
         if (!std::strcmp(argv[index], "--watch")) {
             watch = true;
         } else if (!std::strcmp(argv[index], "--root") && index + 1 < argc) {
-            platform::PowerSources::setBackend(std::make_shared<platform::PowerSourcesSysfs>(argv[++index]));
+            root.emplace(platform::PowerSources::backendOverride(), std::make_shared<platform::PowerSourcesSysfs>(argv[++index]));
         } else {
             std::fprintf(stderr, "usage: ampora-powersources [--root <power_supply folder>] [--watch]\n");
             return 2;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "framework/observer/DeviceProvider.h"
+#include "platform/base/Subscription.h"
 #include "platform/dispatch/DispatchQueue.h"
-#include "platform/foundation/ObservationToken.h"
 #include "platform/sharing/BLEDevice.h"
 #include "platform/sharing/BLEScanner.h"
 #include "platform/sharing/ClassicManager.h"
@@ -66,7 +66,7 @@ private:
     std::shared_ptr<platform::BLEScanner> m_scanner;
     // Keyed by the record's identifier; only inside m_synchronizationQueue.
     std::map<std::string, Pair> m_devices;
-    platform::ObservationToken m_wakeObservation;
+    platform::Subscription m_wakeObservation;
 };
 
 }

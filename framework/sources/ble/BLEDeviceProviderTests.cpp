@@ -53,13 +53,11 @@ class BLEDeviceProviderTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        platform::NearbyBackend::setShared(backend);
         backend->setPairedPeers(std::vector { peer("A", Value(true), "AA:AA:AA:AA:AA:AA"), peer("B", Value(true), "BB:BB:BB:BB:BB:BB"),
             peer("C", Value(true), "CC:CC:CC:CC:CC:CC") });
         provider = BLEDeviceProvider::create();
         provider->setDelegate(delegate);
     }
-    void TearDown() override { platform::NearbyBackend::setShared(nullptr); }
 
     void startAndSettle()
     {
@@ -79,6 +77,7 @@ protected:
 
     platform::TestEnvironment environment;
     std::shared_ptr<platform::FakeNearbyBackend> backend = std::make_shared<platform::FakeNearbyBackend>();
+    platform::ScopedOverride<std::shared_ptr<platform::NearbyBackend>> installed { platform::NearbyBackend::backendOverride(), backend };
     std::shared_ptr<CountingDelegate> delegate = std::make_shared<CountingDelegate>();
     std::shared_ptr<BLEDeviceProvider> provider;
 };
@@ -150,7 +149,7 @@ TEST_F(BLEDeviceProviderTest, FoundChangedAndLostSequences)
         SCOPED_TRACE(testCase.name);
         auto fake = std::make_shared<platform::FakeNearbyBackend>();
         fake->setPairedPeers(backend->pairedPeers());
-        platform::NearbyBackend::setShared(fake);
+        platform::ScopedOverride replaced(platform::NearbyBackend::backendOverride(), fake);
         auto fresh = BLEDeviceProvider::create();
         auto counter = std::make_shared<CountingDelegate>();
         fresh->setDelegate(counter);

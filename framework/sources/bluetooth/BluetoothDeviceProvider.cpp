@@ -5,6 +5,7 @@
 #include "framework/support/Log.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/RunLoopTimer.h"
+#include "platform/dispatch/ThreadChecks.h"
 
 #include <algorithm>
 #include <any>
@@ -212,6 +213,7 @@ void BluetoothDeviceProvider::scheduleRefresh()
 
 void BluetoothDeviceProvider::rebuildPeripheralCache(const std::vector<std::shared_ptr<IOBluetoothDeviceWrapper>>& wrappers)
 {
+    PLATFORM_ASSERT_ON_QUEUE(m_synchronizationQueue);
     std::map<std::string, std::shared_ptr<BluetoothCachedDevice>> byID;
     for (const auto& wrapper : wrappers) {
         auto identifier = wrapper->identifier();
@@ -238,6 +240,7 @@ void BluetoothDeviceProvider::rebuildPeripheralCache(const std::vector<std::shar
 
 void BluetoothDeviceProvider::connectPeripherals()
 {
+    PLATFORM_ASSERT_ON_QUEUE(m_synchronizationQueue);
     if (!m_centralManager || m_centralManager->state() != platform::CentralManagerState::poweredOn)
         return;
     std::vector<platform::BluetoothUUID> identifiers;

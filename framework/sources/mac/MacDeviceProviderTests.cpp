@@ -47,11 +47,9 @@ Value battery(std::string serial, int level)
 // The suite's fixture takes the type's name, so the type is always named in full here.
 class MacDeviceProvider : public testing::Test {
 protected:
-    void SetUp() override { platform::PowerSources::setBackend(fake); }
-    void TearDown() override { platform::PowerSources::setBackend(nullptr); }
-
     platform::TestEnvironment environment;
     std::shared_ptr<platform::FakePowerSources> fake = std::make_shared<platform::FakePowerSources>();
+    platform::ScopedOverride<std::shared_ptr<platform::PowerSourcesBackend>> installed { platform::PowerSources::backendOverride(), fake };
     std::shared_ptr<ampora::MacDeviceProvider> provider = ampora::MacDeviceProvider::create();
     std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
 };
@@ -112,7 +110,7 @@ TEST_F(MacDeviceProvider, ThePeriodicReReadOfTheSystemBatteryLeadsToAnUpdate)
     write("type", "Battery\n");
     write("status", "Discharging\n");
     write("capacity", "35\n");
-    platform::PowerSources::setBackend(std::make_shared<platform::PowerSourcesSysfs>(root));
+    platform::ScopedOverride sysfs(platform::PowerSources::backendOverride(), std::make_shared<platform::PowerSourcesSysfs>(root));
 
     provider->setDelegate(delegate);
     provider->start();
@@ -129,7 +127,7 @@ TEST_F(MacDeviceProvider, TheExampleLaptopWorldDrainsPastTwentyPercentThenCharge
     ASSERT_TRUE(root);
     auto world = platform::DeviceWorld::fromValue(*root);
     ASSERT_TRUE(world);
-    platform::PowerSources::setBackend(platform::PowerSourcesSimulated::create(world->timeline("powerSources")));
+    platform::ScopedOverride simulated(platform::PowerSources::backendOverride(), platform::PowerSourcesSimulated::create(world->timeline("powerSources")));
 
     struct Reading {
         std::uint16_t level;

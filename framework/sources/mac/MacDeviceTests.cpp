@@ -134,9 +134,8 @@ TEST(MacDevice, NameIsTheHostsAndPictureFollowsTheModel)
     }
     EXPECT_EQ(device.icon(), ProductCentral::shared().deviceImage(MacDevice::imageKind(platform::HostInfo::hardwareModel())));
 
-    platform::SystemVersion::setForTesting(platform::SystemVersion { 10, 15, 0 });
+    platform::ScopedOverride older(platform::SystemVersion::versionOverride(), platform::SystemVersion { 10, 15, 0 });
     EXPECT_EQ(device.icon(), platform::NamedImages::image(platform::NamedImages::computer));
-    platform::SystemVersion::setForTesting(std::nullopt);
 }
 
 }

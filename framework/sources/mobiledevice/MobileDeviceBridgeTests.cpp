@@ -38,8 +38,8 @@ TEST(MobileDeviceBridge, RecordReadersReadTheirPositions)
 
 class MobileDeviceBridgeTokens : public testing::Test {
 protected:
-    void TearDown() override { platform::MobileDeviceBackend::setCurrent(nullptr); }
-    std::shared_ptr<platform::FakeMobileDeviceBackend> backend = platform::FakeMobileDeviceBackend::install();
+    std::shared_ptr<platform::FakeMobileDeviceBackend> backend = std::make_shared<platform::FakeMobileDeviceBackend>();
+    platform::ScopedOverride<std::shared_ptr<platform::MobileDeviceBackend>> installed { platform::MobileDeviceBackend::backendOverride(), backend };
 };
 
 TEST_F(MobileDeviceBridgeTokens, WakeUpPassesACopyAndReturnsTheStatus)

@@ -45,7 +45,6 @@ protected:
         provider->stop();
         environment.advanceBy(seconds(601));
         provider->setDelegate({});
-        platform::MobileDeviceBackend::setCurrent(nullptr);
         EXPECT_FALSE(delegate->calledOnMain);
     }
 
@@ -87,7 +86,8 @@ protected:
     platform::ScopedEnvironmentVariable homeVariable { "HOME", home.path().string() };
     platform::TestEnvironment environment;
     platform::LogCapture capture;
-    std::shared_ptr<platform::FakeMobileDeviceBackend> backend = platform::FakeMobileDeviceBackend::install();
+    std::shared_ptr<platform::FakeMobileDeviceBackend> backend = std::make_shared<platform::FakeMobileDeviceBackend>();
+    platform::ScopedOverride<std::shared_ptr<platform::MobileDeviceBackend>> installed { platform::MobileDeviceBackend::backendOverride(), backend };
     std::shared_ptr<MobileDeviceProvider> provider = MobileDeviceProvider::shared();
     std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
 };
@@ -316,7 +316,7 @@ TEST_F(MobileDeviceProviderDeathTest, NullRecordStopsTheProcess)
 TEST_F(MobileDeviceProviderTest, RealBackendWithoutDaemonReportsNoDevice)
 {
     platform::ScopedEnvironmentVariable address("USBMUXD_SOCKET_ADDRESS", "UNIX:/nonexistent/usbmuxd");
-    platform::MobileDeviceBackend::setCurrent(platform::MobileDeviceBackendUsbmuxd::shared());
+    platform::ScopedOverride real(platform::MobileDeviceBackend::backendOverride(), platform::MobileDeviceBackendUsbmuxd::shared());
     start();
     environment.advanceBy(seconds(65));
     EXPECT_TRUE(provider->connectedDevices().empty());

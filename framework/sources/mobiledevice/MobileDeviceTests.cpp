@@ -19,8 +19,6 @@ const std::string unavailableText = "did encounter error updating device values:
 
 class MobileDeviceTest : public testing::Test {
 protected:
-    void TearDown() override { platform::MobileDeviceBackend::setCurrent(nullptr); }
-
     std::shared_ptr<platform::ScriptedMobileDevice> readablePhone(const std::string& identifier = "UDID-1")
     {
         auto phone = backend->addDevice(identifier);
@@ -45,7 +43,8 @@ protected:
 
     platform::TestEnvironment environment;
     platform::LogCapture capture;
-    std::shared_ptr<platform::FakeMobileDeviceBackend> backend = platform::FakeMobileDeviceBackend::install();
+    std::shared_ptr<platform::FakeMobileDeviceBackend> backend = std::make_shared<platform::FakeMobileDeviceBackend>();
+    platform::ScopedOverride<std::shared_ptr<platform::MobileDeviceBackend>> installed { platform::MobileDeviceBackend::backendOverride(), backend };
     std::shared_ptr<platform::DispatchQueue> queue = platform::DispatchQueue::create("test.device-io");
 };
 
