@@ -31,11 +31,13 @@ void ArrayController::removeObjectAtArrangedObjectIndex(std::size_t index)
     PLATFORM_ASSERT_MAIN_THREAD();
     if (index >= m_content.size())
         return;
+    auto previous = m_content;
     auto content = m_content;
     content.erase(content.begin() + static_cast<std::ptrdiff_t>(index));
     setContent(content);
-    if (auto binding = Binding::bindingOf(*this, "contentArray"))
-        binding->writeBack(AnyValue(std::move(content)));
+    auto binding = Binding::bindingOf(*this, "contentArray");
+    if (binding && !binding->writeBack(AnyValue(std::move(content))))
+        setContent(std::move(previous));
 }
 
 AnyValue ArrayController::valueForKey(const std::string& key) const

@@ -27,7 +27,8 @@ public:
     const AnyValue::Array& arrangedObjects() const;
     void setContent(AnyValue::Array content);
     // Removes the object at `index` from the arranged objects and writes the array without it back
-    // through the "contentArray" binding, when there is one. Nothing past the end.
+    // through the "contentArray" binding, when there is one; when the bound object refuses it (or
+    // is gone), the object stays. Nothing past the end.
     void removeObjectAtArrangedObjectIndex(std::size_t index);
 
     AnyValue valueForKey(const std::string& key) const override;

@@ -45,6 +45,8 @@ std::shared_ptr<Binding> Binding::bind(const std::shared_ptr<Object>& target, co
             *error = std::move(message);
         return nullptr;
     };
+    if (!target || !observable)
+        return fail("no object to bind \"" + name + "\" " + (target ? "to" : "of"));
     auto adapter = adapterFor(*target, name);
     if (!adapter)
         return fail("no binding \"" + name + "\" for " + target->description());

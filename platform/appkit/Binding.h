@@ -44,8 +44,8 @@ public:
     };
 
     // Replaces an earlier binding of the same name and updates the target at once. nullptr, binding
-    // nothing, when no adapter takes the name for the target's class or the transformer is not
-    // registered; `error` (if given) then says which.
+    // nothing, when either object is missing, no adapter takes the name for the target's class or
+    // the transformer is not registered; `error` (if given) then says which.
     static std::shared_ptr<Binding> bind(const std::shared_ptr<Object>& target, const std::string& name,
         const std::shared_ptr<Object>& observable, const std::string& keyPath, const Options& = {}, std::string* error = nullptr);
     static void unbind(Object& target, const std::string& name);

@@ -2,7 +2,7 @@
 
 #include "platform/appkit/ArrayController.h"
 #include "platform/dispatch/TestEnvironment.h"
-#include "platform/foundation/KeyValueTestObject.h"
+#include "platform/testsupport/KeyValueTestObject.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +165,11 @@ TEST_F(BindingTest, ArrayControllerColumnsFollowTheContentAndARemovalIsWrittenBa
     ASSERT_FALSE(columnValues.empty());
     EXPECT_EQ(columnValues.front(), AnyValue(AnyValue::Array { Value(1), Value(20), Value(3) }));
     EXPECT_EQ(columnValues.back(), AnyValue(AnyValue::Array { Value(20), Value(3) }));
+
+    // A removal the bound object cannot take leaves the object in place.
+    m_root.reset();
+    controller->removeObjectAtArrangedObjectIndex(0);
+    EXPECT_EQ(controller->arrangedObjects(), (AnyValue::Array { second, third }));
 }
 
 } // namespace

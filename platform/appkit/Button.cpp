@@ -280,8 +280,9 @@ AnyValue Button::valueForKey(const std::string& key) const
     return Control::valueForKey(key);
 }
 
-bool Button::setValueForKey(const std::string& key, const Value& value)
+bool Button::setValueForKey(const std::string& key, const AnyValue& property)
 {
+    const Value value = property.asValue();
     if (key == "title") {
         const std::string* text = value.stringValue();
         if (text)

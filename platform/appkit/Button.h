@@ -60,7 +60,7 @@ public:
     std::optional<std::string> accessibilityValue() const override;
 
     AnyValue valueForKey(const std::string& key) const override;
-    bool setValueForKey(const std::string& key, const Value& value) override;
+    bool setValueForKey(const std::string& key, const AnyValue& property) override;
 
 private:
     Style m_style;

@@ -119,8 +119,9 @@ AnyValue Control::valueForKey(const std::string& key) const
     return View::valueForKey(key);
 }
 
-bool Control::setValueForKey(const std::string& key, const Value& value)
+bool Control::setValueForKey(const std::string& key, const AnyValue& property)
 {
+    const Value value = property.asValue();
     if (key == "objectValue") {
         setObjectValue(value);
         return true;

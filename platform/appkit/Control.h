@@ -63,7 +63,7 @@ public:
     void setAlignment(TextAlignment alignment);
 
     AnyValue valueForKey(const std::string& key) const override;
-    bool setValueForKey(const std::string& key, const Value& value) override;
+    bool setValueForKey(const std::string& key, const AnyValue& property) override;
 
 private:
     std::weak_ptr<ActionTarget> m_target;

@@ -6,6 +6,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/PropertyList.h"
 
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -114,11 +115,11 @@ private:
         const auto* numbers = value.arrayValue();
         std::vector<double> frame;
         for (const auto& number : numbers ? *numbers : Value::Array {}) {
-            if (auto real = number.realValue())
+            if (auto real = number.realValue(); real && std::isfinite(*real))
                 frame.push_back(*real);
         }
         if (!numbers || numbers->size() != 4 || frame.size() != 4 || frame[2] < 0 || frame[3] < 0)
-            fail(context, "needs a \"frame\" of four numbers: x, y, width, height (not negative)");
+            fail(context, "needs a \"frame\" of four finite numbers: x, y, width, height (not negative)");
         return { frame[0], frame[1], frame[2], frame[3] };
     }
 

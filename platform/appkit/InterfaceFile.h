@@ -44,6 +44,9 @@ class ViewController;
 //                  "bottom", "leading" and "trailing"; all of a file's constraints are activated
 //                  together
 //
+// The object model's classes and what they take are listed in StandardInterfaceClasses.h; a program
+// registers its own (owners above all) with InterfaceClassRegistry::shared().
+//
 // Loading checks the form (InterfaceFileError::Code::malformed); instantiating makes the objects,
 // sets frames and properties, adds subviews, connects outlets, actions and bindings, activates the
 // constraints, checks that every required outlet of the owner and of each object is connected,

@@ -4,12 +4,13 @@
 #include "platform/appkit/Binding.h"
 #include "platform/dispatch/TestEnvironment.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/KeyValueTestObject.h"
+#include "platform/testsupport/KeyValueTestObject.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/testsupport/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -205,7 +206,9 @@ TEST_F(InterfaceFileTest, EachBrokenFileGivesItsError)
         { "object without class", level([](auto& view) { view.erase("class"); }), Code::malformed,
             "objects[0].subviews[0] needs a non-empty string \"class\"" },
         { "short frame", level([](auto& view) { view["frame"] = Value(Value::Array { 1, 2, 3 }); }), Code::malformed,
-            "objects[0].subviews[0] needs a \"frame\" of four numbers" },
+            "objects[0].subviews[0] needs a \"frame\" of four finite numbers" },
+        { "frame that is not a number", level([](auto& view) { view["frame"] = Value(Value::Array { 0.0, 0.0, std::nan(""), 1.0 }); }),
+            Code::malformed, "objects[0].subviews[0] needs a \"frame\" of four finite numbers" },
         { "repeated id", fixtureWithSubview(1, [](auto& view) { view["id"] = "level"; }), Code::malformed,
             "objects[0].subviews[1] repeats the id \"level\"" },
         { "unknown id", fixtureWith("outlets", outlet("label", "nowhere")), Code::malformed, "outlets[0] names an unknown id \"nowhere\"" },

@@ -209,8 +209,9 @@ AnyValue Slider::valueForKey(const std::string& key) const
     return Control::valueForKey(key);
 }
 
-bool Slider::setValueForKey(const std::string& key, const Value& value)
+bool Slider::setValueForKey(const std::string& key, const AnyValue& property)
 {
+    const Value value = property.asValue();
     if (key == "minValue" || key == "maxValue") {
         auto number = value.realValue();
         if (!number || !std::isfinite(*number))

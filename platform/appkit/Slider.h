@@ -56,7 +56,7 @@ public:
     std::optional<std::string> accessibilityValue() const override;
 
     AnyValue valueForKey(const std::string& key) const override;
-    bool setValueForKey(const std::string& key, const Value& value) override;
+    bool setValueForKey(const std::string& key, const AnyValue& property) override;
 
     static constexpr double knobDiameter = 18;
     static constexpr double trackHeight = 4;

@@ -9,7 +9,7 @@
 #include "platform/appkit/ViewController.h"
 #include "platform/dispatch/TestEnvironment.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/KeyValueTestObject.h"
+#include "platform/testsupport/KeyValueTestObject.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/ValueTransformer.h"
 #include "platform/graphics/Image.h"

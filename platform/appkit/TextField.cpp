@@ -141,8 +141,9 @@ AnyValue TextField::valueForKey(const std::string& key) const
     return Control::valueForKey(key);
 }
 
-bool TextField::setValueForKey(const std::string& key, const Value& value)
+bool TextField::setValueForKey(const std::string& key, const AnyValue& property)
 {
+    const Value value = property.asValue();
     if (key == "textColor" || key == "backgroundColor") {
         auto color = colorFromValue(value);
         if (color)

@@ -51,7 +51,7 @@ public:
     std::string accessibilityLabel() const override;
 
     AnyValue valueForKey(const std::string& key) const override;
-    bool setValueForKey(const std::string& key, const Value& value) override;
+    bool setValueForKey(const std::string& key, const AnyValue& property) override;
 
     // The horizontal and vertical inset of the text in the label's bounds.
     static constexpr double horizontalInset = 2;

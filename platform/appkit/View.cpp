@@ -410,13 +410,9 @@ AnyValue View::valueForKey(const std::string& key) const
     return Responder::valueForKey(key);
 }
 
-bool View::setValueForKey(const std::string& key, const AnyValue& value)
+bool View::setValueForKey(const std::string& key, const AnyValue& property)
 {
-    return setValueForKey(key, value.value() ? *value.value() : Value());
-}
-
-bool View::setValueForKey(const std::string& key, const Value& value)
-{
+    const Value value = property.asValue();
     if (key == "frame") {
         auto rect = rectFromValue(value);
         if (rect)

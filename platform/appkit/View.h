@@ -141,9 +141,7 @@ public:
     // "identifier", "wantsLayer", "toolTip". setValueForKey answers false for a key the class does
     // not know or a value of the wrong type, and changes nothing then.
     AnyValue valueForKey(const std::string& key) const override;
-    virtual bool setValueForKey(const std::string& key, const Value& value);
-    // Key-value coding's own entry point: a property-list value goes to the setter above.
-    bool setValueForKey(const std::string& key, const AnyValue& value) override;
+    bool setValueForKey(const std::string& key, const AnyValue& property) override;
 
     const std::string& toolTip() const { return m_toolTip; }
     void setToolTip(std::string toolTip) { m_toolTip = std::move(toolTip); }

@@ -55,6 +55,8 @@ public:
 
     // The property-list value; nullptr for anything else.
     const Value* value() const { return std::get_if<Value>(&m_storage); }
+    // The property-list value, or a none Value for anything else.
+    Value asValue() const { return value() ? *value() : Value(); }
     std::shared_ptr<Object> object() const;
     template<typename T>
     std::shared_ptr<T> object() const { return std::dynamic_pointer_cast<T>(object()); }

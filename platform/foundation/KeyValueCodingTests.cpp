@@ -1,6 +1,6 @@
 #include "platform/foundation/KeyValueCoding.h"
 
-#include "platform/foundation/KeyValueTestObject.h"
+#include "platform/testsupport/KeyValueTestObject.h"
 
 #include <gtest/gtest.h>
 
