@@ -28,8 +28,8 @@ struct FlexibleFrame {
 // An immutable view value: a node of a view tree, made by the builders of Views.h and changed
 // only by modifiers, each of which returns a new view wrapping this one. Modifiers apply in the
 // order written: `text.padding().opacity(0.5)` pads the text, then fades text and padding.
-// Copies share their tree, so views are cheap to copy and may be kept, compared by nothing and
-// read from any thread.
+// Copies share their tree, so views are cheap to copy; they may be kept, and laid out or drawn
+// from any thread.
 //
 //     View row = HStack(VerticalAlignment::center, 4, { Text("Mouse"), Spacer(), Text("80%") })
 //                    .padding(Edges::horizontal(), 10)

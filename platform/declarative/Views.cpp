@@ -173,15 +173,11 @@ private:
     Size measure(const ProposedSize& proposal, const LayoutContext& context) const override
     {
         auto along = [this](std::optional<double> length) { return std::max(m_minLength, length.value_or(m_minLength)); };
-        switch (context.stackAxis().value_or(Axis::horizontal)) {
-        case Axis::horizontal:
-            if (!context.stackAxis())
-                return { along(proposal.width), along(proposal.height) };
+        if (!context.stackAxis())
+            return { along(proposal.width), along(proposal.height) };
+        if (*context.stackAxis() == Axis::horizontal)
             return { along(proposal.width), 0 };
-        case Axis::vertical:
-            return { 0, along(proposal.height) };
-        }
-        return {};
+        return { 0, along(proposal.height) };
     }
 
     double m_minLength;

@@ -15,8 +15,9 @@ namespace platform::declarative {
 //
 // Stacks place their children one after another along their axis, `spacing` apart (none:
 // DefaultMetrics::spacing), aligned across it. The room along the axis is shared out least
-// flexible child first: each in turn is offered an equal share of what is left, so spacers and
-// other flexible views get all free room. A stack's cross length is its tallest (widest) child.
+// flexible child first, each in turn offered an equal share of what is left; spacers come after
+// all the others and share what they leave (at least their minimum lengths), so a spacer takes
+// all free room. A stack's cross length is its tallest (widest) child.
 View HStack(VerticalAlignment alignment, std::optional<double> spacing, std::vector<View> children);
 View HStack(std::vector<View> children);
 View VStack(HorizontalAlignment alignment, std::optional<double> spacing, std::vector<View> children);
