@@ -106,6 +106,8 @@ TEST_F(DeviceMenuItemFactory, LegacyRowsLookLikeTheirGoldens)
 
 TEST_F(DeviceMenuItemFactory, AMissingInterfaceFileStopsTheProcess)
 {
+    // A fresh process for the death, whose test environment makes its thread the main one.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     platform::TemporaryDirectory emptyBundle;
     platform::ScopedOverride version(platform::SystemVersion::versionOverride(), platform::SystemVersion { 10, 15, 7 });
     platform::ScopedOverride bundle(platform::Bundle::mainOverride(), platform::Bundle::atPath(emptyBundle.path().string()));
