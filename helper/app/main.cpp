@@ -2,6 +2,7 @@
 #include "framework/preferences/PreferencesCenter.h"
 #include "framework/preferences/SuiteDefaults.h"
 #include "framework/sources/DefaultDeviceProviders.h"
+#include "framework/support/Log.h"
 #include "helper/app/AppDelegate.h"
 #include "helper/app/MainApplicationBundle.h"
 #include "helper/notifications/UserNotificationCenter.h"
@@ -16,8 +17,22 @@
 
 // The helper agent. Its long-lived objects are made in this order and kept until the process
 // ends; device observation runs before the application exists, the listener is resumed last.
+// The listener claims the service's name first, so there is one helper per user and runtime
+// folder, and listens as soon as it is made, so clients that connect while the helper launches
+// wait until it is resumed.
 int main()
 {
+    auto helperBundleIdentifier = platform::Bundle::main()->bundleIdentifier();
+    if (!helperBundleIdentifier) {
+        std::fprintf(stderr, "fatal: the helper bundle %s has no identifier\n", platform::Bundle::main()->bundlePath().c_str());
+        return EXIT_FAILURE;
+    }
+    auto xpcListener = platform::XPCListener::create(*helperBundleIdentifier);
+    if (!xpcListener->claim()) {
+        ampora::Log::helperLog().error("another helper serves %@ or it cannot be served; this one ends", *helperBundleIdentifier);
+        return EXIT_FAILURE;
+    }
+
     auto preferencesCenter = ampora::PreferencesCenter::create(ampora::SuiteDefaults::suiteDefaults(), ampora::SuiteDefaults::suiteDefaultsPlistURL());
     auto deviceObserver = ampora::DeviceObserver::create();
     auto mainApplicationBundle = ampora::mainApplicationBundle();
@@ -30,14 +45,11 @@ int main()
                 if (auto appDelegate = updateChecks->lock())
                     appDelegate->checkForUpdates();
             } });
-
-    auto helperBundleIdentifier = platform::Bundle::main()->bundleIdentifier();
-    if (!helperBundleIdentifier) {
-        std::fprintf(stderr, "fatal: the helper bundle %s has no identifier\n", platform::Bundle::main()->bundlePath().c_str());
+    xpcListener->setDelegate(connectionCenter);
+    if (!xpcListener->listen()) {
+        ampora::Log::helperLog().error("cannot listen on %@; this helper ends", *helperBundleIdentifier);
         return EXIT_FAILURE;
     }
-    auto xpcListener = platform::XPCListener::create(*helperBundleIdentifier);
-    xpcListener->setDelegate(connectionCenter);
 
     auto application = platform::Application::shared();
     auto appDelegate = std::make_shared<ampora::AppDelegate>(preferencesCenter, connectionCenter, xpcListener);

@@ -5,6 +5,7 @@
 #include "framework/xpc/ConnectionConfiguration.h"
 #include "framework/xpc/DeviceObserverRemoteDelegateProxy.h"
 #include "helper/service/PreferenceEntryMerge.h"
+#include "helper/service/RecordedDevice.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/ThreadChecks.h"
 #include "platform/widgetkit/WidgetCenter.h"
@@ -208,7 +209,9 @@ void ConnectionCenter::refreshDevices(DeviceObserver& deviceObserver)
 {
     PLATFORM_ASSERT_MAIN_THREAD();
     Log::helperLog().debug("did receive call to refresh devices");
-    const DeviceList devices = deviceObserver.allConnectedDevices();
+    // Read once: sources change their devices in place, so this refresh and the next one work on
+    // what was seen now.
+    const DeviceList devices = RecordedDevice::recordAll(deviceObserver.allConnectedDevices());
     updateDevicePreferenceEntries(devices);
     if (!isUnchangedFromPreviousSnapshot(devices)) {
         if (m_preferencesCenter->notificationsEnabled()) {

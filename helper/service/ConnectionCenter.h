@@ -93,6 +93,7 @@ private:
     std::map<std::string, std::shared_ptr<platform::XPCConnection>> m_activeConnections;
     const std::shared_ptr<platform::DispatchQueue> m_xpcConnectionAccessQueue;
     const std::shared_ptr<PreferencesCenter> m_preferencesCenter;
+    // Records of what the last refresh saw (RecordedDevice), never the sources' live devices.
     DeviceList m_previousDeviceSnapshot;
     LowBatteryRule m_lowBatteryRule;
     const std::shared_ptr<UserNotificationCenter> m_notificationCenter;

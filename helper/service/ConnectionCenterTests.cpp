@@ -35,6 +35,22 @@ std::shared_ptr<const Device> device(std::string identifier, std::string name, u
     return FakeDevice::create(std::move(more));
 }
 
+// A device whose level its source changes in place, as the real sources do.
+class LiveDevice final : public Device {
+public:
+    explicit LiveDevice(uint16_t level)
+        : m_level(level)
+    {
+    }
+    std::string identifier() const override { return "live"; }
+    std::string deviceName() const override { return "Phone"; }
+    std::uint16_t batteryPercentLevel() const override { return m_level; }
+    bool isCharging() const override { return false; }
+    std::shared_ptr<const platform::Image> icon() const override { return nullptr; }
+    DeviceType type() const override { return DeviceType::mobileDevice; }
+    std::atomic<uint16_t> m_level;
+};
+
 class CountingDelegate : public PreferencesCenterDelegate {
 public:
     void preferencesCenterDidUpdate() override { ++calls; }
@@ -76,6 +92,13 @@ protected:
         m_provider->setDevices(std::move(devices));
         m_center->refreshDevices(*m_deviceObserver);
         m_environment.runUntilIdle();
+    }
+
+    // The keyboard falls from above its threshold to below it.
+    void keyboardCrossing()
+    {
+        refresh({ device("kb", "Keyboard", 30) });
+        refresh({ device("kb", "Keyboard", 10) });
     }
 
     size_t notificationCount() const { return m_notifications.delivered().size(); }
@@ -240,25 +263,53 @@ TEST_F(ConnectionCenterTest, LowBatteryRule)
 
 TEST_F(ConnectionCenterTest, ThrottleLetsOneNotificationThroughEvery1200Seconds)
 {
-    auto crossing = [&] {
-        refresh({ device("kb", "Keyboard", 30) });
-        refresh({ device("kb", "Keyboard", 10) });
-    };
-    crossing();
+    keyboardCrossing();
     EXPECT_EQ(notificationCount(), 1u);
 
     m_environment.advanceBy(platform::seconds(600));
-    crossing();
+    keyboardCrossing();
     EXPECT_EQ(notificationCount(), 1u);
     EXPECT_TRUE(m_log.contains("not notifying user of low battery for kb because last notification was 600.000000 sec ago"));
 
     m_environment.advanceBy(platform::seconds(600));
-    crossing();
+    keyboardCrossing();
     EXPECT_EQ(notificationCount(), 1u) << "exactly 1200 seconds is not enough";
 
     m_environment.advanceBy(platform::seconds(1201));
-    crossing();
+    keyboardCrossing();
     EXPECT_EQ(notificationCount(), 2u);
+}
+
+TEST_F(ConnectionCenterTest, ADeviceChangedInPlaceIsComparedWithWhatTheLastRefreshSaw)
+{
+    auto phone = std::make_shared<LiveDevice>(25);
+    refresh({ phone });
+    m_widgetReloads.clear();
+
+    phone->m_level = 20;
+    refresh({ phone });
+    EXPECT_EQ(m_widgetReloads.reloadedKinds().size(), 1u);
+    ASSERT_EQ(notificationCount(), 1u);
+    EXPECT_EQ(m_notifications.delivered()[0].request.content.subtitle, "20% of battery remaining");
+
+    phone->m_level = 19;
+    refresh({ phone });
+    EXPECT_EQ(m_widgetReloads.reloadedKinds().size(), 2u);
+    EXPECT_EQ(notificationCount(), 1u) << "it was already at the threshold";
+}
+
+TEST_F(ConnectionCenterTest, TimeAsleepCountsTowardsTheThrottle)
+{
+    keyboardCrossing();
+    m_environment.suspendFor(platform::seconds(1000));
+    m_environment.advanceBy(platform::seconds(100));
+    keyboardCrossing();
+    EXPECT_EQ(notificationCount(), 1u);
+    EXPECT_TRUE(m_log.contains("last notification was 1100.000000 sec ago"));
+
+    m_environment.suspendFor(platform::seconds(101));
+    keyboardCrossing();
+    EXPECT_EQ(notificationCount(), 2u) << "1201 seconds since the first, 100 of them awake";
 }
 
 TEST_F(ConnectionCenterTest, ComponentsShareAnEntryButAreNotifiedSeparately)

@@ -44,7 +44,7 @@ void LowBatteryRule::evaluate(const Device& device, const DeviceList& previousDe
 void LowBatteryRule::notifyIfDue(const Device& device)
 {
     const auto key = device.identifier();
-    const auto now = platform::Clock::now();
+    const auto now = platform::Clock::sinceBoot();
     auto last = m_lastSentNotificationDatePerDevice.find(key);
     if (last != m_lastSentNotificationDatePerDevice.end()) {
         const double elapsed = std::abs(std::chrono::duration<double>(now - last->second).count());

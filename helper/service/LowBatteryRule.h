@@ -18,7 +18,8 @@ namespace ampora {
 // Main queue only, like the refresh that runs it.
 class LowBatteryRule final {
 public:
-    // Seconds that must have passed (strictly more) between two notifications of one device.
+    // Seconds that must have passed (strictly more, time asleep included) between two
+    // notifications of one device.
     static constexpr double lowBatteryNotificationInterval = 1200;
 
     LowBatteryRule(std::shared_ptr<PreferencesCenter>, std::shared_ptr<UserNotificationCenter>);
@@ -35,7 +36,9 @@ public:
 private:
     const std::shared_ptr<PreferencesCenter> m_preferencesCenter;
     const std::shared_ptr<UserNotificationCenter> m_notificationCenter;
-    std::map<std::string, platform::TimePoint> m_lastSentNotificationDatePerDevice;
+    // Time since boot, suspended time included (Clock::sinceBoot), of the last notification per
+    // device identifier.
+    std::map<std::string, platform::Duration> m_lastSentNotificationDatePerDevice;
 };
 
 }

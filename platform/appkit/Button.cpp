@@ -153,6 +153,8 @@ void Button::draw(GraphicsContext& context)
         if (isHighlighted())
             fill = m_isDefaultButton ? Color { fill.red * 0.8, fill.green * 0.8, fill.blue * 0.8, 1 } : Color::grey(0.82);
         ControlDrawing::bezel(context, bezelRect, 5, ControlDrawing::dimmed(fill, enabled), ControlDrawing::dimmed(SystemColors::controlBorder(), enabled));
+        if (isFirstResponder())
+            ControlDrawing::focusRing(context, bezelRect, 5);
         Color textColor = m_isDefaultButton ? Color::white() : SystemColors::label();
         Rect content = bezelRect.insetBy(pushPadding, 0);
         if (m_image) {
@@ -172,6 +174,8 @@ void Button::draw(GraphicsContext& context)
         if (isHighlighted())
             fill = marked ? Color { fill.red * 0.8, fill.green * 0.8, fill.blue * 0.8, 1 } : Color::grey(0.85);
         ControlDrawing::bezel(context, box, 3, ControlDrawing::dimmed(fill, enabled), ControlDrawing::dimmed(marked ? fill : SystemColors::controlBorder(), enabled));
+        if (isFirstResponder())
+            ControlDrawing::focusRing(context, box, 3);
         if (marked) {
             context.setStrokeColor(ControlDrawing::dimmed(Color::white(), enabled));
             context.setLineWidth(2);
@@ -202,6 +206,8 @@ void Button::draw(GraphicsContext& context)
         double baseline = std::round(rect.center().y - text.height / 2) + std::round(text.height * 0.2);
         context.setFillColor(color);
         context.fillRect({ x, baseline, text.width, 1 }, CompositingOperation::sourceOver);
+        if (isFirstResponder())
+            ControlDrawing::focusRing(context, { x - 1, std::round(rect.center().y - text.height / 2), text.width + 2, text.height }, 2);
         break;
     }
     }

@@ -75,6 +75,9 @@ TEST_F(ButtonTests, WithoutATargetTheActionGoesAlongTheResponderChain)
     window->setContentViewController(pane);
     auto button = Button::push("Check for Updates…", {}, "toggle:");
     pane->view()->addSubview(button);
+    // Tab gives the button the focus; a click leaves it there, and the action goes up from it.
+    offscreen->pressKey(*window, "\t", SpecialKey::tab);
+    EXPECT_TRUE(button->isFirstResponder());
     offscreen->click(*window, { 5, 5 });
     EXPECT_EQ(pane->calls, 1);
     EXPECT_FALSE(Button::push("Nobody", {}, "missing:")->sendAction());

@@ -2,6 +2,7 @@
 
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/Path.h"
+#include "platform/graphics/SystemColors.h"
 
 #include <cmath>
 
@@ -14,6 +15,14 @@ void ControlDrawing::bezel(GraphicsContext& context, const Rect& rect, double ra
     context.setFillColor(fill);
     const double inset = 1.0 / context.scale();
     context.fill(Path::roundedRect(rect.insetBy(inset, inset), std::max(0.0, radius - inset), std::max(0.0, radius - inset)));
+}
+
+void ControlDrawing::focusRing(GraphicsContext& context, const Rect& rect, double radius)
+{
+    Color accent = SystemColors::controlAccent();
+    context.setStrokeColor({ accent.red, accent.green, accent.blue, 0.5 });
+    context.setLineWidth(3);
+    context.stroke(Path::roundedRect(rect.insetBy(-1.5, -1.5), radius + 1.5, radius + 1.5));
 }
 
 void ControlDrawing::centredText(GraphicsContext& context, std::string_view text, const Font& font, const Color& color, const Rect& rect, TextAlignment alignment)

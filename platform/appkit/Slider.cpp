@@ -150,6 +150,8 @@ void Slider::draw(GraphicsContext& context)
     context.fill(Path::oval(knob));
     context.setFillColor(ControlDrawing::dimmed(isHighlighted() ? Color::grey(0.9) : SystemColors::control(), enabled));
     context.fill(Path::oval(knob.insetBy(1, 1)));
+    if (isFirstResponder())
+        ControlDrawing::focusRing(context, knob, knobDiameter / 2);
 }
 
 void Slider::trackMouse(const Event& event, bool isFinal)

@@ -51,6 +51,7 @@ public:
     void mouseUp(const Event& event) override;
     void keyDown(const Event& event) override;
     bool acceptsFirstResponder() const override { return isEnabled(); }
+    bool becomesFirstResponderOnClick() const override { return false; }
 
     AccessibilityRole accessibilityRole() const override { return AccessibilityRole::slider; }
     std::optional<std::string> accessibilityValue() const override;

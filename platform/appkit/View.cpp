@@ -375,6 +375,11 @@ void View::setWantsLayer(bool wantsLayer)
     });
 }
 
+bool View::isFirstResponder() const
+{
+    return m_window && m_window->firstResponder() == this;
+}
+
 View* View::hitTest(Point pointInSuperview)
 {
     if (m_isHidden || !containsPoint(m_frame, pointInSuperview))

@@ -121,6 +121,12 @@ public:
     LayoutAnchor leadingAnchor() { return { this, LayoutAnchor::Edge::leading }; }
     LayoutAnchor trailingAnchor() { return { this, LayoutAnchor::Edge::trailing }; }
 
+    // Whether a click makes the view the first responder (when it accepts being one). Buttons and
+    // sliders answer no: they take the keyboard focus only from Tab, as on the original platform.
+    virtual bool becomesFirstResponderOnClick() const { return true; }
+    // Whether the view is its window's first responder (controls then draw a focus ring).
+    bool isFirstResponder() const;
+
     // Events. The deepest visible view under `pointInSuperview` (this one or a subview), or none.
     virtual View* hitTest(Point pointInSuperview);
     // The menu shown on a right click (a context menu); none by default.

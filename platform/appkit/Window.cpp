@@ -11,7 +11,9 @@
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/SystemColors.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace platform {
 
@@ -295,7 +297,7 @@ void Window::sendEvent(const Event& event)
             if (canBecomeKeyWindow() && !isKeyWindow())
                 makeKeyAndOrderFront();
             m_mouseView = view;
-            if (view->acceptsFirstResponder())
+            if (view->becomesFirstResponderOnClick() && view->acceptsFirstResponder())
                 makeFirstResponder(view);
             view->mouseDown(event);
         }
@@ -345,7 +347,30 @@ void Window::keyDown(const Event& event)
     if (event.specialKey == SpecialKey::returnKey || event.specialKey == SpecialKey::enter) {
         if (Button* button = m_contentView ? defaultButton(*m_contentView) : nullptr)
             button->performClick();
+    } else if (event.specialKey == SpecialKey::tab) {
+        selectNextKeyView((event.modifierFlags & ModifierFlags::shift) ? -1 : 1);
     }
+}
+
+void Window::selectNextKeyView(int direction)
+{
+    std::vector<View*> candidates;
+    std::function<void(View&)> collect = [&](View& view) {
+        if (view.isHidden())
+            return;
+        if (view.acceptsFirstResponder())
+            candidates.push_back(&view);
+        for (auto& subview : view.subviews())
+            collect(*subview);
+    };
+    if (m_contentView)
+        collect(*m_contentView);
+    if (candidates.empty())
+        return;
+    auto current = std::find(candidates.begin(), candidates.end(), m_firstResponder);
+    long count = static_cast<long>(candidates.size());
+    long index = current == candidates.end() ? (direction > 0 ? 0 : count - 1) : ((current - candidates.begin()) + direction + count) % count;
+    makeFirstResponder(candidates[index]);
 }
 
 void Window::viewWillGo(View* view)

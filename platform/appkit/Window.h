@@ -33,9 +33,11 @@ class WindowSystem;
 // Drawing: a change (View::setNeedsDisplay) schedules one display on the main run loop, which lays
 // the content out, renders it into a bitmap at the window system's scale and presents it;
 // displayIfNeeded() does that at once. Events: sendEvent() routes a mouse down to the deepest view
-// under it, the drags and the up that follow to that same view, moves to the view under the pointer
-// (the content view when it is over none, and for mouseExited), keys to the first responder; while
-// an event is handled it is the application's current event.
+// under it (which becomes the first responder when it takes focus on click), the drags and the up
+// that follow to that same view, moves to the view under the pointer (the content view when it is
+// over none, and for mouseExited), keys to the first responder; keys nobody handles reach the
+// window: Return presses the default button, Tab and Shift-Tab move the focus. While an event is
+// handled it is the application's current event.
 //
 // The application lists every window that is not closed (weakly: whoever made the window owns it).
 // Closing the last visible window asks the application delegate whether to terminate
@@ -89,6 +91,9 @@ public:
     Responder* firstResponder() const { return m_firstResponder; }
     // False when `responder` refuses (acceptsFirstResponder).
     bool makeFirstResponder(Responder* responder);
+    // Moves the first responder to the next (direction 1) or previous (-1) view that accepts it, in
+    // the order of the view tree, wrapping around; Tab and Shift-Tab do this.
+    void selectNextKeyView(int direction);
 
     double backingScaleFactor() const;
     void setViewsNeedDisplay();

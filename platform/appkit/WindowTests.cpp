@@ -1,7 +1,9 @@
 #include "platform/appkit/Window.h"
 
 #include "platform/appkit/ApplicationDelegate.h"
+#include "platform/appkit/Button.h"
 #include "platform/appkit/OffscreenWindowTest.h"
+#include "platform/appkit/TableView.h"
 #include "platform/appkit/TextField.h"
 #include "platform/appkit/WindowDelegate.h"
 #include "platform/dispatch/RunLoop.h"
@@ -63,6 +65,38 @@ TEST_F(WindowTests, KindsPlaceThemselvesAndOnlySomeBecomeKey)
     auto widget = makeWindow({ 10, 10, 100, 100 }, WindowKind::desktopWidget);
     EXPECT_TRUE(widget->isKeyWindow());
     EXPECT_EQ(offscreen->visibleWindows(), (std::vector<Window*> { strip.get(), menu.get(), widget.get() }));
+}
+
+TEST_F(WindowTests, TabMovesTheFocusThroughControlsThatTakeItAndClicksFocusOnlySome)
+{
+    auto window = makeWindow({ 0, 0, 300, 100 });
+    auto first = Button::push("First");
+    auto hidden = Button::push("Hidden");
+    auto disabled = Button::checkbox("Disabled");
+    auto table = std::make_shared<TableView>(Rect { 200, 0, 100, 100 });
+    hidden->setHidden(true);
+    disabled->setEnabled(false);
+    first->setFrameOrigin({ 0, 60 });
+    for (auto view : std::vector<std::shared_ptr<View>> { first, hidden, disabled, table })
+        window->contentView()->addSubview(view);
+
+    offscreen->click(*window, first->frame().center());
+    EXPECT_EQ(window->firstResponder(), nullptr);
+    offscreen->click(*window, table->frame().center());
+    EXPECT_EQ(window->firstResponder(), table.get());
+    std::vector<Responder*> order;
+    for (int press = 0; press < 3; ++press) {
+        offscreen->pressKey(*window, "\t", SpecialKey::tab);
+        order.push_back(window->firstResponder());
+    }
+    offscreen->pressKey(*window, "\t", SpecialKey::tab, ModifierFlags::shift);
+    order.push_back(window->firstResponder());
+    EXPECT_EQ(order, (std::vector<Responder*> { first.get(), table.get(), first.get(), table.get() }));
+    // The focused button draws its ring.
+    window->makeFirstResponder(first.get());
+    Bitmap focused = window->renderBitmap();
+    window->makeFirstResponder(nullptr);
+    EXPECT_NE(focused, window->renderBitmap());
 }
 
 TEST_F(WindowTests, ChangesArePresentedOnceOnTheMainRunLoop)

@@ -23,4 +23,9 @@ TimePoint Clock::now()
     return TimerService::shared().now();
 }
 
+Duration Clock::sinceBoot()
+{
+    return TimerService::shared().sinceBoot();
+}
+
 }

@@ -17,6 +17,10 @@ class Clock {
 public:
     // Any thread.
     static TimePoint now();
+    // Time since boot counting the time the system spent suspended (CLOCK_BOOTTIME), for "how long
+    // ago" in the user's terms; now() stands still during suspend. With the mock clock: mock time
+    // plus what the test spent suspended (TestEnvironment::suspendFor). Any thread.
+    static Duration sinceBoot();
 };
 
 }

@@ -47,6 +47,11 @@ void TestEnvironment::advanceBy(Duration d)
     runUntilIdle();
 }
 
+void TestEnvironment::suspendFor(Duration d)
+{
+    TimerService::shared().addMockSuspendedTime(d);
+}
+
 void TestEnvironment::runUntilIdle()
 {
     // Due timers fire one at a time, each once everything is idle, so that the order of the work

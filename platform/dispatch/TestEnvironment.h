@@ -30,6 +30,9 @@ public:
     // timers, asyncAfter, run-loop timers, delayed performs), and runs until idle at each one, so that
     // work that a firing causes runs at that moment and can schedule further deadlines.
     void advanceBy(Duration d);
+    // The system sleeps for `d`: Clock::sinceBoot() moves on, Clock::now() and every deadline stand
+    // still (as the monotonic clock does during suspend).
+    void suspendFor(Duration d);
     // Runs the main run loop and waits until everything is idle.
     void runUntilIdle();
 };

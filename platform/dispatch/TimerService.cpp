@@ -1,5 +1,6 @@
 #include "platform/dispatch/TimerService.h"
 
+#include <ctime>
 #include <thread>
 
 namespace platform {
@@ -15,6 +16,15 @@ TimePoint TimerService::now() const
     if (m_mockInstalled.load(std::memory_order_acquire))
         return TimePoint(Duration(m_mockNow.load(std::memory_order_acquire)));
     return std::chrono::time_point_cast<Duration>(std::chrono::steady_clock::now());
+}
+
+Duration TimerService::sinceBoot() const
+{
+    if (m_mockInstalled.load(std::memory_order_acquire))
+        return Duration(m_mockNow.load(std::memory_order_acquire) + m_mockSuspended.load(std::memory_order_acquire));
+    timespec time {};
+    ::clock_gettime(CLOCK_BOOTTIME, &time);
+    return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
 }
 
 TimerService::EntryID TimerService::schedule(TimePoint deadline, std::function<void()> callback)
@@ -88,6 +98,7 @@ void TimerService::installMockClock(TimePoint start)
         std::lock_guard lock(m_mutex);
         dropped = dropAllLocked();
         m_mockNow.store(start.time_since_epoch().count(), std::memory_order_release);
+        m_mockSuspended.store(0, std::memory_order_release);
         m_mockInstalled.store(true, std::memory_order_release);
     }
     m_wake.notify_one();
@@ -120,6 +131,11 @@ void TimerService::advanceMockTime(TimePoint time)
     const Duration::rep target = time.time_since_epoch().count();
     Duration::rep current = m_mockNow.load(std::memory_order_acquire);
     while (current < target && !m_mockNow.compare_exchange_weak(current, target, std::memory_order_acq_rel)) { }
+}
+
+void TimerService::addMockSuspendedTime(Duration d)
+{
+    m_mockSuspended.fetch_add(std::max(d, Duration::zero()).count(), std::memory_order_acq_rel);
 }
 
 TimePoint TimerService::nextDeadline(TimePoint deadline, Duration interval, TimePoint now)

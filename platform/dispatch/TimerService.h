@@ -27,6 +27,8 @@ public:
 
     // Any thread.
     TimePoint now() const;
+    // CLOCK_BOOTTIME, or mock time plus the mock suspended time. Any thread.
+    Duration sinceBoot() const;
     // Returns a non-zero id. A deadline that has already passed is due at once.
     EntryID schedule(TimePoint deadline, std::function<void()> callback);
     // Drops the entry without calling it; ids that fired or were cancelled are ignored.
@@ -46,6 +48,8 @@ public:
     bool fireNextDue(TimePoint limit);
     // Moves mock time forward to `time` (never backwards).
     void advanceMockTime(TimePoint time);
+    // Moves sinceBoot() forward by `d` and leaves now() and every deadline where they are.
+    void addMockSuspendedTime(Duration d);
 
     // The first deadline + k * interval (k >= 1) that is later than `now`: how repeating timers skip
     // the periods they missed. Intervals below a nanosecond count as one nanosecond.
@@ -73,6 +77,7 @@ private:
     bool m_threadStarted = false;
     std::atomic<bool> m_mockInstalled { false };
     std::atomic<Duration::rep> m_mockNow { 0 };
+    std::atomic<Duration::rep> m_mockSuspended { 0 };
 };
 
 }

@@ -13,6 +13,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <optional>
 #include <poll.h>
 #include <spawn.h>
@@ -73,6 +76,27 @@ std::optional<fs::path> serviceSocketPath(const std::string& identifier)
     return path;
 }
 
+// Whether the process is on its way out (PF_EXITING in the flags of /proc/<pid>/stat) or gone.
+bool isExiting(pid_t pid)
+{
+    constexpr unsigned long exitingFlag = 0x4;
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    auto end = stat.rfind(')');
+    if (end == std::string::npos)
+        return true;
+    std::istringstream fields(stat.substr(end + 1));
+    std::string skipped;
+    unsigned long flags = 0;
+    // state, parent, group, session, terminal, terminal group, then the flags.
+    for (int field = 0; field < 6; ++field)
+        fields >> skipped;
+    return !(fields >> flags) || (flags & exitingFlag) != 0;
+}
+
+// A listening socket whose process is exiting still completes a connect for a moment (it releases
+// its connections before its listener), so a completed connect counts only when the listener's
+// process lives on.
 bool isServed(const fs::path& socketPath)
 {
     sockaddr_un address {};
@@ -87,6 +111,10 @@ bool isServed(const fs::path& socketPath)
     int result = ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
     // A full backlog (EAGAIN) still means someone is listening.
     bool served = result == 0 || errno == EAGAIN;
+    ucred listener {};
+    socklen_t length = sizeof listener;
+    if (result == 0 && ::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &listener, &length) == 0 && listener.pid > 0)
+        served = !isExiting(listener.pid);
     ::close(socket);
     return served;
 }
@@ -203,24 +231,30 @@ std::optional<pid_t> spawnInOwnSession(const fs::path& program, const fs::path& 
     return pid;
 }
 
-// Real time, not the platform clock: this waits for another process.
+// Real time, not the platform clock: this waits for another process. The started process may end
+// at once because another one already holds the service (started at login, say, and not yet
+// listening when this looked); then this waits for that one.
 void waitUntilServed(const fs::path& socketPath, pid_t pid)
 {
     auto deadline = std::chrono::steady_clock::now() + serviceStartTimeout;
+    bool ended = false;
     while (!isServed(socketPath)) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) {
-            log().error("The login item (process %d) ended before it served %@", static_cast<int>(pid), socketPath.string());
-            return;
+        if (!ended && ::waitpid(pid, nullptr, WNOHANG) == pid) {
+            ended = true;
+            log().info("The login item (process %d) ended; waiting for the process that serves %@", static_cast<int>(pid), socketPath.string());
         }
         if (std::chrono::steady_clock::now() >= deadline) {
-            log().error("The login item (process %d) does not serve %@ yet", static_cast<int>(pid), socketPath.string());
+            if (ended)
+                log().error("The login item (process %d) ended and nobody serves %@", static_cast<int>(pid), socketPath.string());
+            else
+                log().error("The login item (process %d) does not serve %@ yet", static_cast<int>(pid), socketPath.string());
             break;
         }
         ::poll(nullptr, 0, 20);
     }
     // The helper is a child of this process; reap it whenever it ends.
-    std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+    if (!ended)
+        std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
 }
 
 bool startUnlessServed(const std::string& identifier, const fs::path& program)

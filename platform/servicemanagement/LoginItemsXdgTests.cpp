@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -126,20 +127,52 @@ TEST_F(LoginItemsXdgTest, UsesTheXdgFoldersFromTheEnvironment)
     EXPECT_TRUE(fs::exists(m_root / "state" / "login-items" / (std::string(helperIdentifier) + ".log")));
 }
 
-TEST_F(LoginItemsXdgTest, StartsNothingWhenTheServiceIsUp)
+// A socket bound at the service's path by "another process" that does not listen yet.
+int bindServiceSocket(const fs::path& root)
 {
-    fs::path socketPath = m_root / "run" / "mach" / helperIdentifier;
-    ASSERT_EQ(::mkdir(socketPath.parent_path().c_str(), 0700), 0);
+    fs::path socketPath = root / "run" / "mach" / helperIdentifier;
+    ::mkdir(socketPath.parent_path().c_str(), 0700);
     int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, socketPath.c_str(), sizeof(address.sun_path) - 1);
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    EXPECT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    return listener;
+}
+
+// Whether the process has ended and been reaped.
+bool isGone(pid_t pid)
+{
+    return !fs::exists("/proc/" + std::to_string(pid));
+}
+
+TEST_F(LoginItemsXdgTest, StartsNothingWhenTheServiceIsUp)
+{
+    int listener = bindServiceSocket(m_root);
     ASSERT_EQ(::listen(listener, 4), 0);
 
     EXPECT_TRUE(LoginItemsXdg(m_tree.application.string()).setEnabled(helperIdentifier, true));
     EXPECT_TRUE(fs::exists(entryPath()));
     EXPECT_TRUE(starts().empty());
+    ::close(listener);
+}
+
+TEST_F(LoginItemsXdgTest, AStartedHelperThatEndsAtOnceLeavesItWaitingForTheOneThatServes)
+{
+    // The started test service finds the name taken and ends; the other process listens once
+    // registration has seen that, and registration waits for it.
+    int listener = bindServiceSocket(m_root);
+    std::thread other([&] {
+        for (int tries = 0; (starts().empty() || !isGone(starts()[0])) && tries < 500; ++tries)
+            ::poll(nullptr, 0, 20);
+        EXPECT_EQ(::listen(listener, 4), 0);
+    });
+    LogCapture capture;
+    EXPECT_TRUE(LoginItemsXdg(m_tree.application.string()).setEnabled(helperIdentifier, true));
+    other.join();
+    EXPECT_TRUE(capture.contains("ended; waiting for the process that serves"));
+    EXPECT_FALSE(capture.contains("ended before it served"));
+    EXPECT_FALSE(capture.contains("nobody serves"));
     ::close(listener);
 }
 

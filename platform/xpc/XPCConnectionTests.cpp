@@ -334,6 +334,38 @@ TEST_F(XPCConnectionTest, PeerThatStopsReadingIsCutOff)
     ::close(silent);
 }
 
+TEST_F(XPCConnectionTest, ClientsOfAListeningListenerWaitUntilItIsResumed)
+{
+    auto early = XPCListener::create("test.early");
+    ASSERT_TRUE(early->listen());
+    early->setDelegate(server);
+    auto connection = connect("test.early");
+    connection->remoteObjectProxyWithErrorHandler(recordError()).send("echo:withReply:", { ArchiveObject(Value("early")) },
+        [events = eventsPointer](const std::vector<ArchiveObject>& reply) {
+            events->add("reply " + (reply.size() == 1 && reply[0].stringValue() ? *reply[0].stringValue() : std::string("?")));
+        });
+    EXPECT_EQ(server->events->count("accepted"), 0u);
+    ASSERT_TRUE(early->resume());
+    ASSERT_TRUE(events.waitFor("reply early"));
+    EXPECT_EQ(events.count("invalidated") + events.count("interrupted"), 0u);
+    connection->invalidate();
+    early->invalidate();
+}
+
+TEST_F(XPCConnectionTest, TheNameIsHeldFromClaimUntilInvalidation)
+{
+    auto first = XPCListener::create("test.once");
+    ASSERT_TRUE(first->claim());
+    LogCapture capture;
+    EXPECT_FALSE(XPCListener::create("test.once")->claim());
+    EXPECT_FALSE(XPCListener::create("test.once")->resume());
+    EXPECT_EQ(capture.count("cannot serve test.once: another listener holds"), 2u);
+    first->invalidate();
+    auto second = XPCListener::create("test.once");
+    EXPECT_TRUE(second->resume());
+    second->invalidate();
+}
+
 TEST_F(XPCConnectionTest, ALiveListenerKeepsItsNameAndAStaleSocketIsReplaced)
 {
     EXPECT_FALSE(XPCListener::create(serviceName)->resume());

@@ -6,9 +6,12 @@
 #include "platform/xpc/XPCServiceDirectory.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -30,16 +33,32 @@ sockaddr_un addressOf(const std::string& path)
     return address;
 }
 
-// Whether a socket file is left behind by a listener that is gone (nobody accepts on it).
-bool isStaleSocket(const std::string& path)
+// How long a held lock is waited for: a process that is going away (killed, say, and being
+// replaced by its client) releases it last of all its files. Real time: this waits for another
+// process.
+constexpr auto lockWait = std::chrono::seconds(1);
+
+// The name's lock, held exclusively, or -1 with the reason.
+int takeLock(const std::string& path, std::string* failureReason)
 {
-    std::string reason;
-    int fd = XPCChannel::connectSocket(path, &reason);
-    if (fd >= 0) {
-        ::close(fd);
-        return false;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        *failureReason = "cannot open " + path + ": " + std::strerror(errno);
+        return -1;
     }
-    return true;
+    const auto deadline = std::chrono::steady_clock::now() + lockWait;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno == EWOULDBLOCK && std::chrono::steady_clock::now() < deadline) {
+            ::poll(nullptr, 0, 10);
+            continue;
+        }
+        *failureReason = errno == EWOULDBLOCK ? "another listener holds " + path : "cannot lock " + path + ": " + std::strerror(errno);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 }
@@ -55,12 +74,43 @@ XPCListener::XPCListener(std::string serviceName)
 {
 }
 
-XPCListener::~XPCListener() = default;
+XPCListener::~XPCListener()
+{
+    // A resumed listener's thread keeps it alive and releases the name itself.
+    std::lock_guard lock(m_mutex);
+    if (!m_resumed)
+        releaseLocked();
+}
 
 void XPCListener::setDelegate(std::weak_ptr<XPCListenerDelegate> delegate)
 {
     std::lock_guard lock(m_mutex);
     m_delegate = std::move(delegate);
+}
+
+bool XPCListener::claim()
+{
+    return prepare(false);
+}
+
+bool XPCListener::listen()
+{
+    return prepare(true);
+}
+
+bool XPCListener::prepare(bool andListen)
+{
+    std::string reason;
+    {
+        std::lock_guard lock(m_mutex);
+        const bool done = andListen ? m_socket >= 0 : m_lock >= 0;
+        if (done || m_invalidated)
+            return done;
+        if (andListen ? listenLocked(&reason) : claimLocked(&reason))
+            return true;
+    }
+    xpcLog().error("cannot serve %@: %@", m_serviceName, reason);
+    return false;
 }
 
 bool XPCListener::resume()
@@ -70,16 +120,14 @@ bool XPCListener::resume()
         std::lock_guard lock(m_mutex);
         if (m_resumed || m_invalidated)
             return m_resumed && !m_invalidated;
-        if (bindLocked(&reason)) {
+        if (m_socket >= 0 || listenLocked(&reason)) {
             try {
                 std::thread([self = shared_from_this()] { self->run(); }).detach();
                 m_resumed = true;
                 return true;
             } catch (const std::system_error& error) {
                 reason = std::string("cannot start the listener's thread: ") + error.what();
-                ::close(m_socket);
-                ::close(m_wake);
-                ::unlink(m_path.c_str());
+                releaseLocked();
             }
         }
     }
@@ -87,42 +135,67 @@ bool XPCListener::resume()
     return false;
 }
 
-bool XPCListener::bindLocked(std::string* failureReason)
+bool XPCListener::claimLocked(std::string* failureReason)
 {
     std::optional<std::string> path = XPCServiceDirectory::socketPath(m_serviceName, failureReason);
     if (!path)
         return false;
+    m_lock = takeLock(*path + ".lock", failureReason);
+    if (m_lock < 0)
+        return false;
+    m_path = *path;
+    return true;
+}
+
+bool XPCListener::listenLocked(std::string* failureReason)
+{
+    return (m_lock >= 0 || claimLocked(failureReason)) && bindLocked(m_path, failureReason);
+}
+
+// Under the name's lock: a socket already there was left by a listener that is gone.
+bool XPCListener::bindLocked(const std::string& path, std::string* failureReason)
+{
     struct stat existing { };
-    if (lstat(path->c_str(), &existing) == 0) {
+    if (lstat(path.c_str(), &existing) == 0) {
         if (!S_ISSOCK(existing.st_mode)) {
-            *failureReason = *path + " exists and is not a socket";
+            *failureReason = path + " exists and is not a socket";
             return false;
         }
-        if (!isStaleSocket(*path)) {
-            *failureReason = "another listener serves " + *path;
-            return false;
-        }
-        ::unlink(path->c_str());
+        ::unlink(path.c_str());
     }
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     int wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    sockaddr_un address = addressOf(*path);
+    sockaddr_un address = addressOf(path);
     struct stat bound { };
     if (fd < 0 || wake < 0 || bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0
-        || listen(fd, backlog) != 0 || lstat(path->c_str(), &bound) != 0) {
-        *failureReason = "cannot listen on " + *path + ": " + std::strerror(errno);
+        || ::listen(fd, backlog) != 0 || lstat(path.c_str(), &bound) != 0) {
+        *failureReason = "cannot listen on " + path + ": " + std::strerror(errno);
         if (fd >= 0)
             ::close(fd);
         if (wake >= 0)
             ::close(wake);
         return false;
     }
-    m_path = *path;
     m_socket = fd;
     m_wake = wake;
     m_device = bound.st_dev;
     m_inode = bound.st_ino;
     return true;
+}
+
+// Removes the socket (when it is still ours) and gives the name up.
+void XPCListener::releaseLocked()
+{
+    if (m_socket >= 0) {
+        struct stat current { };
+        if (lstat(m_path.c_str(), &current) == 0 && current.st_dev == m_device && current.st_ino == m_inode)
+            ::unlink(m_path.c_str());
+        ::close(m_socket);
+        ::close(m_wake);
+    }
+    if (m_lock >= 0)
+        ::close(m_lock);
+    m_socket = m_wake = m_lock = -1;
 }
 
 void XPCListener::invalidate()
@@ -134,6 +207,8 @@ void XPCListener::invalidate()
     if (m_resumed) {
         uint64_t one = 1;
         [[maybe_unused]] ssize_t ignored = ::write(m_wake, &one, sizeof one);
+    } else {
+        releaseLocked();
     }
 }
 
@@ -155,11 +230,7 @@ void XPCListener::run()
             accept();
     }
     std::lock_guard lock(m_mutex);
-    struct stat current { };
-    if (lstat(m_path.c_str(), &current) == 0 && current.st_dev == m_device && current.st_ino == m_inode)
-        ::unlink(m_path.c_str());
-    ::close(m_socket);
-    ::close(m_wake);
+    releaseLocked();
 }
 
 void XPCListener::accept()

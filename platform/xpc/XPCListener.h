@@ -15,13 +15,19 @@ class DispatchQueue;
 // new connection, with the peer's credentials, to the delegate.
 //
 //   auto listener = XPCListener::create("org.example.Service");
+//   if (!listener->claim()) ...  // another process serves the name: give up
+//   ...
 //   listener->setDelegate(serviceDelegate);
-//   if (!listener->resume()) ... // the name cannot be served
+//   listener->listen();          // clients that connect now wait in the socket's backlog
+//   listener->resume();          // from here on they are answered
 //
-// A socket left behind by a listener that is gone is replaced; a live listener of the same name
-// is not. A resumed listener accepts on a thread of its own, asks the delegate on its serial
-// queue (no delegate: every connection is refused) and lives until invalidate(), which removes
-// its socket; connections it accepted go on. Any thread. The delegate is held weakly.
+// One listener per name and runtime folder: claim() takes an exclusive lock beside the socket
+// (<socket>.lock) and holds it until the listener is invalidated, so a second listener of the
+// name, in this process or another, fails (after waiting a second for a holder that is going
+// away); under the lock a socket left behind by a listener that is gone is replaced. A resumed listener accepts on a thread of its own, asks the
+// delegate on its serial queue (no delegate: every connection is refused) and lives until
+// invalidate(), which removes its socket; connections it accepted go on. Any thread. The
+// delegate is held weakly.
 class XPCListener : public std::enable_shared_from_this<XPCListener> {
 public:
     static std::shared_ptr<XPCListener> create(std::string machServiceName);
@@ -32,14 +38,25 @@ public:
     const std::string& serviceName() const { return m_serviceName; }
     void setDelegate(std::weak_ptr<XPCListenerDelegate> delegate);
 
-    // Starts serving; false, with a log line, when the name cannot be served. Later calls answer
-    // whether the listener is serving.
+    // Takes the name's lock; false, with a log line, when another listener holds it or it cannot
+    // be taken. Later calls answer whether the listener holds the name.
+    bool claim();
+    // Claims the name unless claimed, then binds and listens without accepting; false, with a log
+    // line, when the name cannot be served. Later calls answer whether the listener listens.
+    bool listen();
+    // Starts accepting (listening first unless it listens); false, with a log line, when the name
+    // cannot be served. Later calls answer whether the listener is serving.
     bool resume();
     void invalidate();
 
 private:
     explicit XPCListener(std::string serviceName);
-    bool bindLocked(std::string* failureReason);
+    // claim() or listen(), with its log line.
+    bool prepare(bool andListen);
+    bool claimLocked(std::string* failureReason);
+    bool listenLocked(std::string* failureReason);
+    bool bindLocked(const std::string& path, std::string* failureReason);
+    void releaseLocked();
     void run();
     void accept();
     void offer(int fd);
@@ -51,6 +68,7 @@ private:
     std::string m_path;
     int m_socket = -1;
     int m_wake = -1;
+    int m_lock = -1;
     dev_t m_device = 0;
     ino_t m_inode = 0;
     bool m_resumed = false;

@@ -43,7 +43,7 @@ private:
         const char* level;
         bool available;
     };
-    static constexpr Row s_rows[] = { { "Magic Keyboard", "80%", true }, { "Mouse", "35%", true }, { "Phone", "12%", false } };
+    static constexpr Row s_rows[] = { { "Desk Keyboard", "80%", true }, { "Mouse", "35%", true }, { "Phone", "12%", false } };
 };
 
 std::shared_ptr<TextField> label(const std::string& text, Font font = Font::systemFont(Font::systemFontSize()), std::optional<Color> color = std::nullopt)
@@ -92,7 +92,8 @@ std::shared_ptr<Window> Gallery::makeControlsWindow()
     place(content, label("Battery", Font::preferredFont(TextStyle::title2).withBold()), { 20, 364 });
     place(content, label("Power Source: Battery", Font::preferredFont(TextStyle::callout), SystemColors::secondaryLabel()), { 20, 344 });
 
-    place(content, Button::push("Check for Updates…"), { 20, 306 });
+    // The keyboard focus is on the first button, to show its ring.
+    auto focused = place(content, Button::push("Check for Updates…"), { 20, 306 });
     auto ok = place(content, Button::push("OK"), { 190, 306 });
     ok->setFrameSize({ 70, ok->frame().size.height });
     ok->setDefaultButton(true);
@@ -180,6 +181,7 @@ std::shared_ptr<Window> Gallery::makeControlsWindow()
     note->setPreferredMaxLayoutWidth(440);
     note->setFrame({ 20, 16, 440, note->intrinsicContentSize().height });
     content.addSubview(note);
+    window->makeFirstResponder(focused.get());
     return window;
 }
 

@@ -33,6 +33,66 @@ platform::Value drainingWorld()
     return platform::Value::Dictionary { { "powerSources", steps } };
 }
 
+platform::Value steps(std::vector<std::pair<double, platform::Value>> states)
+{
+    platform::Value::Array array;
+    for (auto& [at, state] : states)
+        array.push_back(platform::Value::Dictionary { { "at", at }, { "state", std::move(state) } });
+    return array;
+}
+
+platform::Value keyboard(double level)
+{
+    return platform::Value::Dictionary {
+        { "radio", "poweredOn" },
+        { "devices", platform::Value::Array { platform::Value::Dictionary {
+            { "address", "aa-bb-cc-00-00-01" }, { "name", "Keyboard" }, { "connected", true },
+            { "hid", platform::Value::Dictionary { { "class", "appleBluetoothHIDDevice" }, { "keyboard", true }, { "batteryPercent", level } } },
+        } } },
+    };
+}
+
+platform::Value earbuds(double level)
+{
+    auto battery = [](int type, double level, int state) {
+        return platform::Value::Dictionary { { "batteryType", type }, { "batteryLevel", level }, { "batteryState", state } };
+    };
+    const std::string identifier = "6F1C2A40-0000-4000-8000-000000000003";
+    return platform::Value::Dictionary {
+        { "records", platform::Value::Array { platform::Value::Dictionary {
+            { "identifier", identifier }, { "paired", true },
+            { "advertisementFields", platform::Value::Dictionary {
+                { "model", "Device1,8206" },
+                { "batteryInfo", platform::Value::Array { battery(2, level, 1), battery(3, level, 1), battery(1, 0.5, 2) } },
+            } },
+        } } },
+        { "peers", platform::Value::Array { platform::Value::Dictionary {
+            { "identifier", identifier }, { "addressString", "AA:BB:CC:00:00:03" }, { "name", "Earbuds" }, { "pairingState", true },
+        } } },
+    };
+}
+
+platform::Value phone(int level)
+{
+    return platform::Value::Array { platform::Value::Dictionary {
+        { "UniqueDeviceID", "00008030-0001" }, { "DeviceName", "Phone" }, { "ProductType", "iPhone12,1" },
+        { "BatteryCurrentCapacity", level }, { "BatteryIsCharging", false }, { "ExternalConnected", false },
+    } };
+}
+
+// A steady computer battery; a keyboard, earbuds (both buds, so one row) and a phone that fall from 25 % to 20 % at 1 s.
+// Their sources change their devices in place: the earbuds on the advertisement, the phone at its
+// next timed read (30 s), the keyboard's wrapper reads its HID record at the next refresh.
+platform::Value fallingDevicesWorld()
+{
+    return platform::Value::Dictionary {
+        { "powerSources", steps({ { 0, platform::Value::Array { battery(80) } } }) },
+        { "bluetooth", steps({ { 0, keyboard(0.25) }, { 1, keyboard(0.20) } }) },
+        { "nearby", steps({ { 0, earbuds(0.25) }, { 1, earbuds(0.20) } }) },
+        { "mobileDevices", steps({ { 0, phone(25) }, { 1, phone(20) } }) },
+    };
+}
+
 // Lines of a client until `last` (included) or the deadline.
 std::vector<std::string> linesUntil(platform::ChildProcess& process, const std::string& last, std::chrono::seconds timeout = 30s)
 {
@@ -68,28 +128,59 @@ protected:
         ASSERT_TRUE(platform::writePlistFile(m_world.string(), drainingWorld(), platform::PlistFormat::xml));
     }
 
-    std::unique_ptr<platform::ChildProcess> startHelper()
+    struct Helper {
+        std::unique_ptr<platform::ChildProcess> process;
+        pid_t pid = 0;
+        std::vector<std::string> lines;
+    };
+
+    Helper startHelper()
     {
         const fs::path helper = m_bundle / "Contents/Library/LoginItems/app.ampora.Ampora.Helper.app/Contents/MacOS/AmporaHelper";
         // The shell prints the helper's process identifier, then passes its exit status on.
-        auto process = std::make_unique<platform::ChildProcess>(std::vector<std::string> {
+        Helper started;
+        started.process = std::make_unique<platform::ChildProcess>(std::vector<std::string> {
             "/bin/sh", "-c", "\"$0\" 2>&1 & echo $!; wait $!; exit $?", helper.string() });
-        auto pid = process->readLine();
-        m_helperPid = pid ? std::stoi(*pid) : 0;
-        m_helperLines = linesUntil(*process, "", 0s);
-        return process;
+        auto pid = started.process->readLine();
+        started.pid = pid ? std::stoi(*pid) : 0;
+        return started;
     }
 
-    // Reads the helper's log until its socket exists (the listener is resumed last).
-    void waitForListener(platform::ChildProcess& helper)
+    // Reads the helper's log until its socket exists.
+    void waitForListener(Helper& helper)
     {
         const fs::path socket = m_runtime / "mach" / "app.ampora.Ampora.Helper";
         auto deadline = std::chrono::steady_clock::now() + 30s;
         while (!fs::exists(socket) && std::chrono::steady_clock::now() < deadline) {
-            if (auto line = helper.readLine(20ms))
-                m_helperLines.push_back(*line);
+            if (auto line = helper.process->readLine(20ms))
+                helper.lines.push_back(*line);
         }
         ASSERT_TRUE(fs::exists(socket));
+    }
+
+    // Reads the helper's log until it has a line containing each text (true) or the deadline.
+    static bool readUntilAll(Helper& helper, const std::vector<std::string>& texts, std::chrono::seconds timeout)
+    {
+        auto seenAll = [&] {
+            return std::all_of(texts.begin(), texts.end(), [&](const std::string& text) { return countContaining(helper.lines, text) > 0; });
+        };
+        auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!seenAll() && std::chrono::steady_clock::now() < deadline) {
+            auto line = helper.process->readLine(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
+            if (!line)
+                return false;
+            helper.lines.push_back(*line);
+        }
+        return seenAll();
+    }
+
+    // Ends the helper with SIGTERM and reads the rest of its log.
+    static void stop(Helper& helper)
+    {
+        ASSERT_EQ(kill(helper.pid, SIGTERM), 0);
+        while (auto line = helper.process->readLine(30s))
+            helper.lines.push_back(*line);
+        EXPECT_EQ(helper.process->waitForExit(), 0);
     }
 
     platform::TemporaryDirectory m_folder;
@@ -102,15 +193,13 @@ protected:
     platform::ScopedEnvironmentVariable m_worldVariable { "DEVICE_WORLD_FILE", m_world.string() };
     platform::ScopedEnvironmentVariable m_busVariable { "DBUS_SESSION_BUS_ADDRESS", std::nullopt };
     platform::ScopedEnvironmentVariable m_debugVariable { "PLATFORM_LOG_DEBUG", "1" };
-    pid_t m_helperPid = 0;
-    std::vector<std::string> m_helperLines;
 };
 
 TEST_F(HelperProcess, ServesClientsInItsBundleAndNotifiesOnceAtTheThreshold)
 {
     auto helper = startHelper();
-    ASSERT_GT(m_helperPid, 0);
-    waitForListener(*helper);
+    ASSERT_GT(helper.pid, 0);
+    waitForListener(helper);
 
     const std::string insideClient = (m_bundle / "Contents/MacOS/HelperTestClient").string();
     platform::ChildProcess first({ insideClient });
@@ -131,16 +220,13 @@ TEST_F(HelperProcess, ServesClientsInItsBundleAndNotifiesOnceAtTheThreshold)
     EXPECT_EQ(countContaining(refused, "devices"), 0u);
     EXPECT_EQ(countContaining(refused, "update"), 0u);
 
-    ASSERT_EQ(kill(m_helperPid, SIGTERM), 0);
-    while (auto line = helper->readLine(30s))
-        m_helperLines.push_back(*line);
-    EXPECT_EQ(helper->waitForExit(), 0);
-
-    EXPECT_EQ(countContaining(m_helperLines, "did accept new connection"), 2u);
-    EXPECT_EQ(countContaining(m_helperLines, "refusing connection"), 1u);
-    EXPECT_EQ(countContaining(m_helperLines, "notification " + batteryIdentifier + " from Ampora: Low Battery on "), 1u);
-    EXPECT_EQ(countContaining(m_helperLines, "succesfully sent low battery notification for device " + batteryIdentifier), 1u);
-    EXPECT_EQ(countContaining(m_helperLines, "terminating on signal 15"), 1u);
+    stop(helper);
+    const auto& helperLines = helper.lines;
+    EXPECT_EQ(countContaining(helperLines, "did accept new connection"), 2u);
+    EXPECT_EQ(countContaining(helperLines, "refusing connection"), 1u);
+    EXPECT_EQ(countContaining(helperLines, "notification " + batteryIdentifier + " from Ampora: Low Battery on "), 1u);
+    EXPECT_EQ(countContaining(helperLines, "succesfully sent low battery notification for device " + batteryIdentifier), 1u);
+    EXPECT_EQ(countContaining(helperLines, "terminating on signal 15"), 1u);
 
     const fs::path suite = m_home / "Library/Group Containers/QZ7M3X9T4P.app.ampora.Ampora/Library/Preferences/QZ7M3X9T4P.app.ampora.Ampora.plist";
     auto stored = platform::readPlistFile(suite.string());
@@ -154,6 +240,60 @@ TEST_F(HelperProcess, ServesClientsInItsBundleAndNotifiesOnceAtTheThreshold)
     EXPECT_EQ(entry.find("isVisible")->boolValue(), true);
     EXPECT_EQ(entry.find("notificationPercentage")->realValue(), 20.0);
     EXPECT_EQ(entry.find("sortOrder")->unsignedValue(), 0u);
+}
+
+// Every source that changes its devices in place: each fall is noticed, notified once and
+// reloads the widget in the refresh that saw it.
+TEST_F(HelperProcess, EveryDeviceThatFallsToItsThresholdIsNotified)
+{
+    ASSERT_TRUE(platform::writePlistFile(m_world.string(), fallingDevicesWorld(), platform::PlistFormat::xml));
+    auto helper = startHelper();
+    ASSERT_GT(helper.pid, 0);
+    const std::vector<std::string> falls = { "Earbuds", "Phone", "Keyboard" };
+    std::vector<std::string> notified;
+    for (const auto& name : falls)
+        notified.push_back(" from Ampora: Low Battery on " + name + ": 20% of battery remaining");
+    const bool allNotified = readUntilAll(helper, notified, 90s);
+    stop(helper);
+    ASSERT_TRUE(allNotified) << testing::PrintToString(helper.lines);
+
+    const auto& lines = helper.lines;
+    for (const auto& name : falls) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(countContaining(lines, " from Ampora: Low Battery on " + name + ": 20% of battery remaining"), 1u);
+    }
+    // The refresh that posted a notification also reloaded the widget.
+    for (size_t index = 0; index < lines.size(); ++index) {
+        if (lines[index].find("posting low battery notification for device") == std::string::npos)
+            continue;
+        auto next = std::find_if(lines.begin() + index, lines.end(), [](const std::string& line) {
+            return line.find("reload of all timelines") != std::string::npos || line.find("did receive call to refresh devices") != std::string::npos;
+        });
+        ASSERT_NE(next, lines.end()) << lines[index];
+        EXPECT_NE(next->find("reload of all timelines"), std::string::npos) << lines[index];
+    }
+    EXPECT_EQ(countContaining(lines, " from Ampora: Low Battery on "), falls.size());
+}
+
+// A second helper in the same home and runtime folder ends at once; the first serves alone.
+TEST_F(HelperProcess, ASecondHelperEndsAtOnce)
+{
+    auto first = startHelper();
+    waitForListener(first);
+    auto second = startHelper();
+    std::vector<std::string> secondLines;
+    while (auto line = second.process->readLine(30s))
+        secondLines.push_back(*line);
+    EXPECT_EQ(second.process->waitForExit(5s), 1);
+    EXPECT_EQ(countContaining(secondLines, "another helper serves app.ampora.Ampora.Helper or it cannot be served; this one ends"), 1u);
+    EXPECT_EQ(countContaining(secondLines, "did start device observer"), 0u);
+
+    platform::ChildProcess client({ (m_bundle / "Contents/MacOS/HelperTestClient").string() });
+    auto lines = linesUntil(client, "update " + batteryIdentifier + ":19");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "update " + batteryIdentifier + ":19");
+    stop(first);
+    EXPECT_EQ(countContaining(first.lines, "notification " + batteryIdentifier + " from Ampora: Low Battery on "), 1u);
 }
 
 }
