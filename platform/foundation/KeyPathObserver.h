@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/foundation/ObservationToken.h"
+#include "platform/base/Subscription.h"
 
 #include <functional>
 #include <memory>
@@ -43,7 +43,7 @@ private:
     std::mutex m_mutex;
     bool m_cancelled { false };
     std::vector<std::vector<std::weak_ptr<Object>>> m_targets;
-    std::vector<std::vector<ObservationToken>> m_tokens;
+    std::vector<std::vector<Subscription>> m_tokens;
 };
 
 } // namespace platform

@@ -30,7 +30,8 @@ class ObserverList;
 // registration order; willChangeValueForKey marks the start of the change and calls nobody.
 // Registration and notification are thread-safe; observers may add or remove observers (also
 // themselves) from inside a notification: one removed before its turn is not called, one added
-// during a notification hears only later ones. Copying an Object copies no observers.
+// during a notification hears only later ones. Copying an Object copies no observers and no
+// attachments.
 //
 // Key-value coding: valueForKey answers a property by name as an AnyValue (a property-list value,
 // an object, an image, an array of objects), setValueForKey sets one, and the key-path forms walk
