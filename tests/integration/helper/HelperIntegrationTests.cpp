@@ -407,9 +407,23 @@ TEST_F(HelperOverBlueZ, ShowsTheHeadsetAndNotifiesWhenItFallsToTheThreshold)
 // What the README states as the helper's bound under a hostile client.
 constexpr long residentBoundKilobytes = 200 * 1024;
 
+#ifdef __SANITIZE_ADDRESS__
+// Shell assignments that keep AddressSanitizer's own memory (the quarantine of freed blocks, the
+// allocation stacks it records, freed pages it keeps) small in the sanitized helper.
+const std::string leanSanitizerOptions = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=4:thread_local_quarantine_size_kb=64"
+                                         ":malloc_context_size=2:allocator_release_to_os_interval_ms=0\" ";
+// Even so its shadow memory and redzones, and the allocator's size classes, add to every buffer:
+// such a helper measures 180 to 310 MB where the plain one stays below the README's bound, so the
+// sanitized build checks twice that bound.
+constexpr long checkedResidentBoundKilobytes = 2 * residentBoundKilobytes;
+#else
+const std::string leanSanitizerOptions;
+constexpr long checkedResidentBoundKilobytes = residentBoundKilobytes;
+#endif
+
 TEST_F(HelperProcess, HostileClientsLeaveTheHelperBoundedAndAWellBehavedClientServed)
 {
-    auto helper = startHelper("", true);
+    auto helper = startHelper(leanSanitizerOptions, true);
     ASSERT_GT(helper.pid, 0);
     waitForListener(helper);
     ASSERT_EQ(servedAnswer().rfind("devices ", 0), 0u);
@@ -424,7 +438,7 @@ TEST_F(HelperProcess, HostileClientsLeaveTheHelperBoundedAndAWellBehavedClientSe
     const std::string answer = servedAnswer();
     EXPECT_EQ(answer.rfind("devices ", 0), 0u) << answer;
     resident = std::max(resident, status(helper, "VmRSS:"));
-    EXPECT_LT(resident, residentBoundKilobytes);
+    EXPECT_LT(resident, checkedResidentBoundKilobytes);
     std::printf("helper resident under attack: %ld KiB\n", resident);
     hostile.clear();
     auto lines = stopHelperLoggingToFile(helper);
