@@ -1,0 +1,58 @@
+#include "helper/hotkeys/KeyCombo.h"
+
+#include "helper/hotkeys/KeyCodeTransformer.h"
+
+namespace ampora {
+
+namespace {
+
+int withFunctionFlag(int keyCode, int carbonModifiers)
+{
+    return KeyTransformer::containsFunctionKey(keyCode) ? carbonModifiers | static_cast<int>(KeyTransformer::carbonFunction) : carbonModifiers;
+}
+
+}
+
+KeyCombo::KeyCombo(int keyCode, int modifiers, bool doubledModifiers)
+    : m_keyCode(keyCode)
+    , m_modifiers(modifiers)
+    , m_doubledModifiers(doubledModifiers)
+{
+}
+
+std::optional<KeyCombo> KeyCombo::withCarbonModifiers(int keyCode, int carbonModifiers)
+{
+    if (keyCode < 0 || carbonModifiers < 0)
+        return std::nullopt;
+    return KeyCombo(keyCode, withFunctionFlag(keyCode, carbonModifiers), false);
+}
+
+std::optional<KeyCombo> KeyCombo::withCocoaModifiers(int keyCode, CocoaModifiers cocoaModifiers)
+{
+    if (keyCode < 0 || !KeyTransformer::supportedCocoaFlags(cocoaModifiers))
+        return std::nullopt;
+    return KeyCombo(keyCode, withFunctionFlag(keyCode, static_cast<int>(KeyTransformer::carbonFlags(cocoaModifiers))), false);
+}
+
+std::optional<KeyCombo> KeyCombo::doubledCarbonModifiers(CarbonModifiers modifiers)
+{
+    if (!KeyTransformer::singleCarbonFlags(modifiers))
+        return std::nullopt;
+    return KeyCombo(0, static_cast<int>(modifiers), true);
+}
+
+std::optional<KeyCombo> KeyCombo::doubledCocoaModifiers(CocoaModifiers modifiers)
+{
+    if (!KeyTransformer::singleCocoaFlags(modifiers))
+        return std::nullopt;
+    return KeyCombo(0, static_cast<int>(KeyTransformer::carbonFlags(modifiers)), true);
+}
+
+std::string KeyCombo::characters() const
+{
+    if (m_doubledModifiers)
+        return {};
+    return KeyCodeTransformer::shared().transformValue(m_keyCode, static_cast<CarbonModifiers>(m_modifiers));
+}
+
+}
