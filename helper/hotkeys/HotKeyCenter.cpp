@@ -15,11 +15,6 @@ namespace Flags = platform::ModifierFlags;
 constexpr CocoaModifiers modifierMask = Flags::command | Flags::option | Flags::shift | Flags::control;
 const platform::Duration doubleTapWindow = platform::seconds(0.3);
 
-int modifierCount(CocoaModifiers flags)
-{
-    return ((flags & Flags::command) != 0) + ((flags & Flags::option) != 0) + ((flags & Flags::shift) != 0) + ((flags & Flags::control) != 0);
-}
-
 CocoaModifiers singleModifier(CocoaModifiers flags)
 {
     for (auto modifier : { Flags::command, Flags::shift, Flags::control, Flags::option }) {
@@ -61,7 +56,7 @@ void HotKeyCenter::handleModifierFlagsEvent(const platform::FlagsChangedEvent& e
 {
     if (auto delegate = m_delegate.lock())
         delegate->didReceiveModifiersEvent(event);
-    const int count = modifierCount(event.flags);
+    const int count = KeyTransformer::modifierCount(event.flags);
     if (count == 0)
         return;
     if (count >= 2) {

@@ -34,7 +34,8 @@ bool KeyTransformer::containsFunctionKey(int keyCode)
 
 bool KeyTransformer::supportedCocoaFlags(CocoaModifiers flags) { return flags & cocoaMask; }
 bool KeyTransformer::supportedCarbonFlags(CarbonModifiers flags) { return flags & carbonMask; }
-bool KeyTransformer::singleCocoaFlags(CocoaModifiers flags) { return std::popcount(flags & cocoaMask) == 1; }
+bool KeyTransformer::singleCocoaFlags(CocoaModifiers flags) { return modifierCount(flags) == 1; }
+int KeyTransformer::modifierCount(CocoaModifiers flags) { return std::popcount(flags & cocoaMask); }
 bool KeyTransformer::singleCarbonFlags(CarbonModifiers flags) { return std::popcount(flags & carbonMask) == 1; }
 
 CarbonModifiers KeyTransformer::carbonFlags(CocoaModifiers flags)

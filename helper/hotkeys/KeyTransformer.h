@@ -24,6 +24,8 @@ struct KeyTransformer {
     // Exactly one of them.
     static bool singleCocoaFlags(CocoaModifiers);
     static bool singleCarbonFlags(CarbonModifiers);
+    // How many of the four are present (Caps Lock, Fn and the keypad flag are not counted).
+    static int modifierCount(CocoaModifiers);
     static CarbonModifiers carbonFlags(CocoaModifiers);
     static CocoaModifiers cocoaFlags(CarbonModifiers);
     // The glyphs of the modifiers present, in the order ⌘ ⌥ ⌃ ⇧.

@@ -68,9 +68,7 @@ void TouchBarController::applyShowInTouchBarPreference()
 void TouchBarController::didReceiveModifiersEvent(const platform::FlagsChangedEvent& event)
 {
     PLATFORM_ASSERT_MAIN_THREAD();
-    const int count = ((event.flags & Flags::command) != 0) + ((event.flags & Flags::option) != 0)
-        + ((event.flags & Flags::shift) != 0) + ((event.flags & Flags::control) != 0);
-    if ((event.flags & Flags::control) && count == 1) {
+    if ((event.flags & Flags::control) && KeyTransformer::modifierCount(event.flags) == 1) {
         platform::DelayedPerform::perform(this, showSelector, platform::seconds(holdTime), [weakSelf = weak_from_this()] {
             if (auto self = weakSelf.lock())
                 self->showTouchBar();
