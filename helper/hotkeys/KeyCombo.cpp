@@ -56,3 +56,22 @@ std::string KeyCombo::characters() const
 }
 
 }
+
+namespace ampora {
+
+platform::Value KeyCombo::encoded() const
+{
+    return platform::Value::Dictionary { { "keyCode", m_keyCode }, { "modifiers", m_modifiers }, { "doubledModifiers", m_doubledModifiers } };
+}
+
+std::optional<KeyCombo> KeyCombo::decoded(const platform::Value& value)
+{
+    const auto* keyCode = value.find("keyCode");
+    const auto* modifiers = value.find("modifiers");
+    const auto* doubled = value.find("doubledModifiers");
+    if (!keyCode || !modifiers || !doubled || !keyCode->integerValue() || !modifiers->integerValue() || !doubled->boolValue())
+        return std::nullopt;
+    return KeyCombo(static_cast<int>(*keyCode->integerValue()), static_cast<int>(*modifiers->integerValue()), *doubled->boolValue());
+}
+
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "helper/hotkeys/KeyTransformer.h"
+#include "platform/foundation/Value.h"
 
 #include <optional>
 #include <string>
@@ -25,6 +26,11 @@ public:
     bool doubledModifiers() const { return m_doubledModifiers; }
     // Empty for a double tap, else the key's name (KeyCodeTransformer).
     std::string characters() const;
+
+    // The keyed form: a dictionary of "keyCode", "modifiers" and "doubledModifiers". Decoding
+    // answers none for a dictionary that lacks one of them or holds a value of the wrong kind.
+    platform::Value encoded() const;
+    static std::optional<KeyCombo> decoded(const platform::Value&);
 
     friend bool operator==(const KeyCombo&, const KeyCombo&) = default;
 

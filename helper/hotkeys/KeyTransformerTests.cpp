@@ -56,6 +56,13 @@ TEST(KeyCombo, FactoriesRefuseWhatCannotBeACombination)
     EXPECT_EQ(doubled->keyCode(), 0);
     EXPECT_EQ(doubled->characters(), "");
     EXPECT_EQ(doubled, KeyCombo::doubledCocoaModifiers(Flags::option));
+
+    // The keyed form round-trips; a dictionary with a missing or mistyped field decodes to none.
+    for (const auto& combo : { *doubled, *KeyCombo::withCocoaModifiers(122, Flags::command) })
+        EXPECT_EQ(KeyCombo::decoded(combo.encoded()), combo);
+    EXPECT_FALSE(KeyCombo::decoded(platform::Value::Dictionary { { "keyCode", 1 }, { "modifiers", 256 } }));
+    EXPECT_FALSE(KeyCombo::decoded(platform::Value::Dictionary { { "keyCode", "1" }, { "modifiers", 256 }, { "doubledModifiers", false } }));
+    EXPECT_FALSE(KeyCombo::decoded(platform::Value("not a dictionary")));
 }
 
 TEST(KeyCodeTransformer, NamesSpecialKeysByTableAndOthersByTheLayout)
