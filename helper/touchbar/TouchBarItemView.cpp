@@ -2,6 +2,7 @@
 
 #include "framework/images/BatteryComponent.h"
 #include "framework/images/BatteryImageFactory.h"
+#include "helper/views/DeviceViewOutlets.h"
 #include "platform/appkit/ImageView.h"
 #include "platform/appkit/InterfaceFile.h"
 #include "platform/appkit/Layer.h"
@@ -15,24 +16,12 @@ namespace ampora {
 
 namespace {
 
-using platform::ImageView;
 using platform::InterfaceClass;
-using platform::TextField;
 
 void registerInterfaceClass()
 {
     auto description = InterfaceClass::of<TouchBarItemView>("TouchBarItemView", "View", [] { return std::make_shared<TouchBarItemView>(); });
-    auto imageOutlet = [](std::shared_ptr<ImageView> TouchBarItemView::*member) {
-        return InterfaceClass::outlet<TouchBarItemView, ImageView>([member](TouchBarItemView& view, std::shared_ptr<ImageView> outlet) { view.*member = std::move(outlet); });
-    };
-    auto labelOutlet = [](std::shared_ptr<TextField> TouchBarItemView::*member) {
-        return InterfaceClass::outlet<TouchBarItemView, TextField>([member](TouchBarItemView& view, std::shared_ptr<TextField> outlet) { view.*member = std::move(outlet); });
-    };
-    description.outlets["iconView"] = imageOutlet(&TouchBarItemView::iconView);
-    description.outlets["deviceNameLabel"] = labelOutlet(&TouchBarItemView::deviceNameLabel);
-    description.outlets["batteryPercentageLabel"] = labelOutlet(&TouchBarItemView::batteryPercentageLabel);
-    description.outlets["batteryImageView"] = imageOutlet(&TouchBarItemView::batteryImageView);
-    description.outlets["isChargingImageView"] = imageOutlet(&TouchBarItemView::isChargingImageView);
+    addDeviceViewOutlets<TouchBarItemView>(description);
     platform::InterfaceClassRegistry::shared().registerClass(std::move(description));
 }
 
