@@ -18,6 +18,15 @@ std::shared_ptr<GraphicsContext> colourContext(int width, int height, double sca
     return context;
 }
 
+// A grey mask `width` pixels wide and one high: white on the left half, black on the right.
+std::shared_ptr<Image> leftHalfMask(int width)
+{
+    auto maskContext = GraphicsContext::createBitmapContext(width, 1, PixelFormat::grey8);
+    maskContext->setFillColor(Color::white());
+    maskContext->fillRect({ 0, 0, width / 2.0, 1 }, CompositingOperation::sourceOver);
+    return maskContext->makeImage();
+}
+
 TEST(GraphicsContext, OriginIsBottomLeftAndPointsCoverScaleSquaredPixels)
 {
     auto context = colourContext(4, 4, 2.0);
@@ -56,11 +65,8 @@ TEST(GraphicsContext, RejectsEmptySizesAndScales)
 
 TEST(GraphicsContext, GreyMaskClipsUntilTheStateIsRestored)
 {
-    // An 8 × 1 mask over the 8 × 2 context: white on the left half, black on the right.
-    auto maskContext = GraphicsContext::createBitmapContext(8, 1, PixelFormat::grey8);
-    maskContext->setFillColor(Color::white());
-    maskContext->fillRect({ 0, 0, 4, 1 }, CompositingOperation::sourceOver);
-    auto mask = maskContext->makeImage();
+    // An 8 × 1 mask over the 8 × 2 context.
+    auto mask = leftHalfMask(8);
 
     auto context = colourContext(8, 2);
     context->saveGraphicsState();
@@ -81,10 +87,7 @@ TEST(GraphicsContext, TransparencyLayersCompositeOnceAndApplyTheirClips)
 {
     // A mask letting the left half through, used inside a layer drawn at half opacity: two fills
     // that overlap inside the layer composite as one (not 0.75), and only where the mask lets them.
-    auto maskContext = GraphicsContext::createBitmapContext(4, 1, PixelFormat::grey8);
-    maskContext->setFillColor(Color::white());
-    maskContext->fillRect({ 0, 0, 2, 1 }, CompositingOperation::sourceOver);
-    auto mask = maskContext->makeImage();
+    auto mask = leftHalfMask(4);
 
     auto context = colourContext(4, 1);
     context->beginTransparencyLayer();
