@@ -1,6 +1,6 @@
 #include "platform/widgetkit/WidgetCenter.h"
 
-#include "platform/log/LogHandle.h"
+#include "platform/widgetkit/WidgetKitLog.h"
 #include "platform/widgetkit/WidgetReloadListener.h"
 #include "platform/widgetkit/WidgetReloadRecorder.h"
 
@@ -14,12 +14,6 @@
 namespace platform {
 
 namespace {
-
-const LogHandle& widgetKitLog()
-{
-    static const LogHandle& log = LogHandle::named("platform", "WidgetKit");
-    return log;
-}
 
 // True when the host behind `path` was reached or is only busy.
 bool sendReload(int fd, const std::string& path, const std::string& kind)

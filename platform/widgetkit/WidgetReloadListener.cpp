@@ -3,7 +3,7 @@
 #include "platform/dispatch/RunLoop.h"
 #include "platform/dispatch/ThreadChecks.h"
 #include "platform/foundation/FileLocations.h"
-#include "platform/log/LogHandle.h"
+#include "platform/widgetkit/WidgetKitLog.h"
 #include "platform/xpc/XPCServiceDirectory.h"
 
 #include <cerrno>
@@ -13,16 +13,6 @@
 #include <unistd.h>
 
 namespace platform {
-
-namespace {
-
-const LogHandle& widgetKitLog()
-{
-    static const LogHandle& log = LogHandle::named("platform", "WidgetKit");
-    return log;
-}
-
-} // namespace
 
 std::optional<std::string> WidgetReloadListener::folder(std::string* failureReason)
 {
