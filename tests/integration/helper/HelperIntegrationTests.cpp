@@ -223,10 +223,12 @@ protected:
     }
 
     // The first line of a well-behaved client: its answer to the device-list request.
+    // The reply a new client gets to its request; a refresh's push ("update ...") may come first.
     std::string servedAnswer()
     {
         platform::ChildProcess client({ (m_bundle / "Contents/MacOS/HelperTestClient").string() });
-        return client.readLine().value_or("nothing");
+        auto lines = linesUntil(client, [](const std::string& line) { return !line.starts_with("update "); });
+        return lines.empty() ? "nothing" : lines.back();
     }
 
     // A number from /proc/<helper>/status ("VmRSS:", "Threads:").
