@@ -411,10 +411,10 @@ TEST_F(HelperOverBlueZ, ShowsTheHeadsetAndNotifiesWhenItFallsToTheThreshold)
 constexpr long residentBoundKilobytes = 200 * 1024;
 
 #ifdef __SANITIZE_ADDRESS__
-// Shell assignments that keep AddressSanitizer's own memory (the quarantine of freed blocks, the
+// Shell commands that keep AddressSanitizer's own memory (the quarantine of freed blocks, the
 // allocation stacks it records, freed pages it keeps) small in the sanitized helper.
-const std::string leanSanitizerOptions = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=4:thread_local_quarantine_size_kb=64"
-                                         ":malloc_context_size=2:allocator_release_to_os_interval_ms=0\" ";
+const std::string leanSanitizerOptions = "export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=4:thread_local_quarantine_size_kb=64"
+                                         ":malloc_context_size=2:allocator_release_to_os_interval_ms=0\"; ";
 // Even so its shadow memory and redzones, and the allocator's size classes, add to every buffer:
 // such a helper measures 180 to 310 MB where the plain one stays below the README's bound, so the
 // sanitized build checks twice that bound.
