@@ -16,9 +16,11 @@
 #include <climits>
 #include <condition_variable>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
 #include <thread>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -409,6 +411,57 @@ TEST_F(XPCConnectionTest, ConnectionsPastTheLimitOfAProcessAreClosedAndTheRefusa
     ::close(again);
     for (int fd : open)
         ::close(fd);
+}
+
+// Leaves the process exactly one free descriptor until destroyed.
+class DescriptorsExhausted {
+public:
+    DescriptorsExhausted()
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_limit);
+        rlimit lowered = m_limit;
+        lowered.rlim_cur = 256;
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            m_filler.push_back(fd);
+        if (m_filler.empty())
+            throw std::runtime_error("no descriptor to fill");
+        ::close(m_filler.back());
+        m_filler.pop_back();
+    }
+    ~DescriptorsExhausted()
+    {
+        for (int fd : m_filler)
+            ::close(fd);
+        ::setrlimit(RLIMIT_NOFILE, &m_limit);
+    }
+
+private:
+    rlimit m_limit {};
+    std::vector<int> m_filler;
+};
+
+// The socket takes the last descriptor, so the channel has none for its wake-up: the connection
+// is invalidated with a log line, its messages fail, and nothing is left held once there is room.
+TEST_F(XPCConnectionTest, AChannelThatCannotStartInvalidatesItsConnection)
+{
+    LogCapture capture;
+    std::shared_ptr<XPCConnection> connection;
+    {
+        DescriptorsExhausted exhausted;
+        connection = connect();
+    }
+    ASSERT_TRUE(events.waitFor("invalidated"));
+    EXPECT_TRUE(capture.contains("cannot start the connection's thread"));
+    connection->remoteObjectProxyWithErrorHandler(recordError()).send("echo:withReply:", { ArchiveObject(Value(1)) }, [](auto) { });
+    EXPECT_TRUE(events.waitFor("error 4099"));
+    EXPECT_EQ(events.count("interrupted"), 0u);
+
+    auto again = connect();
+    int replies = 0;
+    again->synchronousRemoteObjectProxyWithErrorHandler(recordError()).send("echo:withReply:", { ArchiveObject(Value(7)) },
+        [&](std::vector<ArchiveObject> reply) { replies += reply.at(0).scalarValue()->integerValue() == 7; });
+    EXPECT_EQ(replies, 1);
 }
 
 TEST_F(XPCConnectionTest, AFrameNotCompletedInTimeEndsItsConnection)
