@@ -150,8 +150,30 @@ TEST_F(PreferencesCenterTest, ReadsGoToTheSuiteEveryTime)
     EXPECT_FALSE(center->notificationsEnabled());
     EXPECT_TRUE(center->devicePreferenceEntries().empty());
     EXPECT_EQ(center->valueForKey("showInTouchBar"), Value(true));
-    EXPECT_EQ(center->valueForKey("devicePreferenceEntries"), Value(Value::Array {}));
+    EXPECT_EQ(center->valueForKey("devicePreferenceEntries"), platform::AnyValue(platform::AnyValue::Array {}));
     EXPECT_EQ(center->valueForKey("unknown"), std::nullopt);
+}
+
+TEST_F(PreferencesCenterTest, KeyValueCodingReadsAndWritesEntryObjects)
+{
+    using platform::AnyValue;
+    auto center = makeCenter(true);
+    center->setDevicePreferenceEntries({ std::make_shared<PreferenceEntry>("b", "B", false, true, 15.0, 2),
+        std::make_shared<PreferenceEntry>("a", "A", true, false, 30.5, 1) });
+    EXPECT_EQ(center->valueForKeyPath("devicePreferenceEntries.deviceIdentifier"), AnyValue(AnyValue::Array { Value("b"), Value("a") }));
+
+    auto entries = *center->valueForKey("devicePreferenceEntries").arrayValue();
+    EXPECT_TRUE(center->setValueForKey("devicePreferenceEntries", AnyValue::Array { entries[1] }));
+    ASSERT_EQ(center->devicePreferenceEntries().size(), 1u);
+    EXPECT_EQ(center->devicePreferenceEntries()[0]->deviceIdentifier(), "a");
+
+    // Anything but an array of entries, or a key that is not settable, writes nothing.
+    EXPECT_FALSE(center->setValueForKey("devicePreferenceEntries", AnyValue::Array { Value("a") }));
+    EXPECT_FALSE(center->setValueForKey("showInMenuBar", Value("yes")));
+    EXPECT_FALSE(center->setValueForKey("unknown", Value(true)));
+    EXPECT_EQ(center->devicePreferenceEntries().size(), 1u);
+    EXPECT_TRUE(center->setValueForKey("showInMenuBar", Value(true)));
+    EXPECT_TRUE(center->showInMenuBar());
 }
 
 TEST_F(PreferencesCenterTest, EntriesAreDecodedAgainOnlyWhenTheStoredListChanged)

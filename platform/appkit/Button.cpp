@@ -273,7 +273,7 @@ std::optional<std::string> Button::accessibilityValue() const
     return std::nullopt;
 }
 
-std::optional<Value> Button::valueForKey(const std::string& key) const
+AnyValue Button::valueForKey(const std::string& key) const
 {
     if (key == "title")
         return Value(m_title);
@@ -286,8 +286,9 @@ std::optional<Value> Button::valueForKey(const std::string& key) const
     return Control::valueForKey(key);
 }
 
-bool Button::setValueForKey(const std::string& key, const Value& value)
+bool Button::setValueForKey(const std::string& key, const AnyValue& property)
 {
+    const Value value = property.asValue();
     if (key == "title") {
         const std::string* text = value.stringValue();
         if (text)

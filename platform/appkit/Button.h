@@ -60,8 +60,8 @@ public:
     std::string accessibilityLabel() const override;
     std::optional<std::string> accessibilityValue() const override;
 
-    std::optional<Value> valueForKey(const std::string& key) const override;
-    bool setValueForKey(const std::string& key, const Value& value) override;
+    AnyValue valueForKey(const std::string& key) const override;
+    bool setValueForKey(const std::string& key, const AnyValue& property) override;
 
 private:
     Style m_style;

@@ -100,7 +100,7 @@ void Control::setAlignment(TextAlignment alignment)
         changed("alignment", [&] { m_alignment = alignment; });
 }
 
-std::optional<Value> Control::valueForKey(const std::string& key) const
+AnyValue Control::valueForKey(const std::string& key) const
 {
     if (key == "objectValue")
         return m_objectValue;
@@ -119,8 +119,9 @@ std::optional<Value> Control::valueForKey(const std::string& key) const
     return View::valueForKey(key);
 }
 
-bool Control::setValueForKey(const std::string& key, const Value& value)
+bool Control::setValueForKey(const std::string& key, const AnyValue& property)
 {
+    const Value value = property.asValue();
     if (key == "objectValue") {
         setObjectValue(value);
         return true;

@@ -62,8 +62,8 @@ public:
     TextAlignment alignment() const { return m_alignment; }
     void setAlignment(TextAlignment alignment);
 
-    std::optional<Value> valueForKey(const std::string& key) const override;
-    bool setValueForKey(const std::string& key, const Value& value) override;
+    AnyValue valueForKey(const std::string& key) const override;
+    bool setValueForKey(const std::string& key, const AnyValue& property) override;
 
 private:
     std::weak_ptr<ActionTarget> m_target;

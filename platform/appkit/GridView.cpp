@@ -117,8 +117,9 @@ Size GridView::fittingSize() const
     return { width, height };
 }
 
-bool GridView::setValueForKey(const std::string& key, const Value& value)
+bool GridView::setValueForKey(const std::string& key, const AnyValue& property)
 {
+    const Value value = property.asValue();
     if (key == "rowSpacing" || key == "columnSpacing") {
         auto spacing = value.realValue();
         if (!spacing || *spacing < 0)

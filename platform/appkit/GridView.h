@@ -36,7 +36,7 @@ public:
     void layout() override;
     Size fittingSize() const override;
 
-    bool setValueForKey(const std::string& key, const Value& value) override;
+    bool setValueForKey(const std::string& key, const AnyValue& property) override;
 
 private:
     std::vector<double> columnWidths() const;

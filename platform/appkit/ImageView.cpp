@@ -87,8 +87,9 @@ void ImageView::draw(GraphicsContext& context)
     context.restoreGraphicsState();
 }
 
-bool ImageView::setValueForKey(const std::string& key, const Value& value)
+bool ImageView::setValueForKey(const std::string& key, const AnyValue& property)
 {
+    const Value value = property.asValue();
     if (key == "imageScaling") {
         const std::string* name = value.stringValue();
         if (!name)

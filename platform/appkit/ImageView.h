@@ -40,7 +40,7 @@ public:
 
     AccessibilityRole accessibilityRole() const override { return AccessibilityRole::image; }
 
-    bool setValueForKey(const std::string& key, const Value& value) override;
+    bool setValueForKey(const std::string& key, const AnyValue& property) override;
 
 private:
     std::shared_ptr<Image> m_image;

@@ -106,7 +106,7 @@ bool MenuItem::performAction()
     return Application::shared()->sendAction(m_action, target.get(), this);
 }
 
-std::optional<Value> MenuItem::valueForKey(const std::string& key) const
+AnyValue MenuItem::valueForKey(const std::string& key) const
 {
     if (key == "title")
         return Value(m_title);

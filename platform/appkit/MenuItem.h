@@ -67,7 +67,7 @@ public:
 
     AccessibilityRole accessibilityRole() const { return m_isSeparator ? AccessibilityRole::separator : AccessibilityRole::menuItem; }
 
-    std::optional<Value> valueForKey(const std::string& key) const override;
+    AnyValue valueForKey(const std::string& key) const override;
 
 private:
     friend class Menu;

@@ -198,7 +198,7 @@ std::optional<std::string> Slider::accessibilityValue() const
     return stringValue();
 }
 
-std::optional<Value> Slider::valueForKey(const std::string& key) const
+AnyValue Slider::valueForKey(const std::string& key) const
 {
     if (key == "minValue")
         return Value(m_minValue);
@@ -211,8 +211,9 @@ std::optional<Value> Slider::valueForKey(const std::string& key) const
     return Control::valueForKey(key);
 }
 
-bool Slider::setValueForKey(const std::string& key, const Value& value)
+bool Slider::setValueForKey(const std::string& key, const AnyValue& property)
 {
+    const Value value = property.asValue();
     if (key == "minValue" || key == "maxValue") {
         auto number = value.realValue();
         if (!number || !std::isfinite(*number))

@@ -56,8 +56,8 @@ public:
     AccessibilityRole accessibilityRole() const override { return AccessibilityRole::slider; }
     std::optional<std::string> accessibilityValue() const override;
 
-    std::optional<Value> valueForKey(const std::string& key) const override;
-    bool setValueForKey(const std::string& key, const Value& value) override;
+    AnyValue valueForKey(const std::string& key) const override;
+    bool setValueForKey(const std::string& key, const AnyValue& property) override;
 
     static constexpr double knobDiameter = 18;
     static constexpr double trackHeight = 4;

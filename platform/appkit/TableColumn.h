@@ -18,6 +18,7 @@ public:
     }
 
     const std::string& identifier() const { return m_identifier; }
+    void setIdentifier(std::string identifier) { m_identifier = std::move(identifier); }
     const std::string& title() const { return m_title; }
     void setTitle(std::string title) { m_title = std::move(title); }
     double width() const { return m_width; }

@@ -262,8 +262,9 @@ std::optional<std::string> TableView::accessibilityValue() const
     return std::to_string(selectedRow());
 }
 
-bool TableView::setValueForKey(const std::string& key, const Value& value)
+bool TableView::setValueForKey(const std::string& key, const AnyValue& property)
 {
+    const Value value = property.asValue();
     if (key == "rowHeight") {
         auto height = value.realValue();
         if (!height || *height <= 0)

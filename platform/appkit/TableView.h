@@ -86,7 +86,7 @@ public:
     AccessibilityRole accessibilityRole() const override { return AccessibilityRole::table; }
     std::optional<std::string> accessibilityValue() const override;
 
-    bool setValueForKey(const std::string& key, const Value& value) override;
+    bool setValueForKey(const std::string& key, const AnyValue& property) override;
 
     static constexpr double headerHeight = 22;
 

@@ -130,7 +130,7 @@ std::string TextField::accessibilityLabel() const
     return own.empty() ? stringValue() : own;
 }
 
-std::optional<Value> TextField::valueForKey(const std::string& key) const
+AnyValue TextField::valueForKey(const std::string& key) const
 {
     if (key == "maximumNumberOfLines")
         return Value(static_cast<int64_t>(m_maximumNumberOfLines));
@@ -141,8 +141,9 @@ std::optional<Value> TextField::valueForKey(const std::string& key) const
     return Control::valueForKey(key);
 }
 
-bool TextField::setValueForKey(const std::string& key, const Value& value)
+bool TextField::setValueForKey(const std::string& key, const AnyValue& property)
 {
+    const Value value = property.asValue();
     if (key == "textColor" || key == "backgroundColor") {
         auto color = colorFromValue(value);
         if (color)

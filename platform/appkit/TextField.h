@@ -50,8 +50,8 @@ public:
     // A label's name is its text.
     std::string accessibilityLabel() const override;
 
-    std::optional<Value> valueForKey(const std::string& key) const override;
-    bool setValueForKey(const std::string& key, const Value& value) override;
+    AnyValue valueForKey(const std::string& key) const override;
+    bool setValueForKey(const std::string& key, const AnyValue& property) override;
 
     // The horizontal and vertical inset of the text in the label's bounds.
     static constexpr double horizontalInset = 2;

@@ -400,7 +400,7 @@ void View::rightMouseDown(const Event& event)
         Responder::rightMouseDown(event);
 }
 
-std::optional<Value> View::valueForKey(const std::string& key) const
+AnyValue View::valueForKey(const std::string& key) const
 {
     if (key == "frame")
         return rectValue(m_frame);
@@ -415,8 +415,9 @@ std::optional<Value> View::valueForKey(const std::string& key) const
     return Responder::valueForKey(key);
 }
 
-bool View::setValueForKey(const std::string& key, const Value& value)
+bool View::setValueForKey(const std::string& key, const AnyValue& property)
 {
+    const Value value = property.asValue();
     if (key == "frame") {
         auto rect = rectFromValue(value);
         if (rect)

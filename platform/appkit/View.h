@@ -135,7 +135,7 @@ public:
     void rightMouseDown(const Event& event) override;
 
     // Called once after an interface file made the view and connected its outlets.
-    virtual void awakeFromNib() { }
+    void awakeFromNib() override { }
 
     // Accessibility: role, name (a label of its own, else what the control shows) and value.
     virtual AccessibilityRole accessibilityRole() const { return AccessibilityRole::group; }
@@ -146,8 +146,8 @@ public:
     // Key-value coding. Keys of every view: "frame" (a dictionary x, y, width, height), "hidden",
     // "identifier", "wantsLayer", "toolTip". setValueForKey answers false for a key the class does
     // not know or a value of the wrong type, and changes nothing then.
-    std::optional<Value> valueForKey(const std::string& key) const override;
-    virtual bool setValueForKey(const std::string& key, const Value& value);
+    AnyValue valueForKey(const std::string& key) const override;
+    bool setValueForKey(const std::string& key, const AnyValue& property) override;
 
     const std::string& toolTip() const { return m_toolTip; }
     void setToolTip(std::string toolTip) { m_toolTip = std::move(toolTip); }

@@ -1,5 +1,6 @@
 #include "platform/appkit/ViewController.h"
 
+#include "platform/appkit/InterfaceFile.h"
 #include "platform/appkit/View.h"
 #include "platform/dispatch/ThreadChecks.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 ViewController::InterfaceLoader& installedLoader()
 {
-    static ViewController::InterfaceLoader loader;
+    static ViewController::InterfaceLoader loader = InterfaceFile::loadViewControllerInterface;
     return loader;
 }
 
@@ -85,10 +86,14 @@ void ViewController::setRepresentedObject(std::shared_ptr<Object> object)
     didChangeValueForKey("representedObject");
 }
 
-std::optional<Value> ViewController::valueForKey(const std::string& key) const
+AnyValue ViewController::valueForKey(const std::string& key) const
 {
     if (key == "title")
         return Value(m_title);
+    if (key == "representedObject")
+        return m_representedObject;
+    if (key == "view")
+        return m_view;
     if (key == "preferredContentSize")
         return Value(Value::Dictionary { { "width", m_preferredContentSize.width }, { "height", m_preferredContentSize.height } });
     return Responder::valueForKey(key);

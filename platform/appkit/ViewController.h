@@ -26,8 +26,8 @@ class View;
 // the installed interface loader, with this controller as the owner, and takes the file's "view"
 // outlet), then viewDidLoad(). A loadView() that leaves no view, or a nibName without an interface
 // loader, is a programming error and throws std::logic_error with the reason. The controller
-// follows its view in the responder chain. "representedObject" is observable by key
-// (willChange/didChange), for bindings through it.
+// follows its view in the responder chain. "representedObject" and "view" are answered and
+// observable by key (willChange/didChange), for bindings through them.
 //
 // Main thread only (checked in debug builds).
 class ViewController : public Responder, public std::enable_shared_from_this<ViewController> {
@@ -66,7 +66,7 @@ public:
     const std::string& title() const { return m_title; }
     void setTitle(std::string title) { m_title = std::move(title); }
 
-    std::optional<Value> valueForKey(const std::string& key) const override;
+    AnyValue valueForKey(const std::string& key) const override;
 
 private:
     std::shared_ptr<View> m_view;
