@@ -9,8 +9,11 @@ namespace platform {
 void registerTodayInterfaceClasses(InterfaceClassRegistry& registry)
 {
     registry.registerClass(InterfaceClass::of<WidgetListView>("WidgetListView", "View", [] { return std::make_shared<WidgetListView>(); }));
-    registry.registerClass(InterfaceClass::of<WidgetListViewController>("WidgetListViewController", "ViewController",
-        [] { return WidgetListViewController::create(); }));
+    auto list = InterfaceClass::of<WidgetListViewController>("WidgetListViewController", "ViewController",
+        [] { return WidgetListViewController::create(); });
+    list.outlets["delegate"] = InterfaceClass::outlet<WidgetListViewController, WidgetListViewDelegate>(
+        [](WidgetListViewController& list, std::shared_ptr<WidgetListViewDelegate> delegate) { list.setDelegate(delegate); }, false);
+    registry.registerClass(std::move(list));
 }
 
 } // namespace platform
