@@ -185,9 +185,10 @@ TEST_F(TodayViewControllerTests, AReplyWithoutListOrErrorStopsTheProcess)
         "Fatal error: error is nil, devices should not be nil");
 }
 
-TEST_F(TodayViewControllerTests, TheDevicesAreMainQueueOnly)
+TEST_F(TodayViewControllerTests, MisuseStopsTheProcess)
 {
     EXPECT_DEATH(std::thread([this] { observer->devices(); }).join(), "on the main queue");
+    EXPECT_DEATH(TodayViewController::create()->reloadList({}), "Fatal error: the listViewController outlet is not connected");
 }
 
 TEST_F(TodayViewControllerTests, FiveDevicesInLightAndDark)
