@@ -1,7 +1,5 @@
-#include "platform/foundation/PropertyList.h"
 #include "platform/testsupport/ChildProcess.h"
-#include "platform/testsupport/ScopedEnvironmentVariable.h"
-#include "platform/testsupport/TemporaryDirectory.h"
+#include "tests/integration/support/BundleTreeTest.h"
 
 #include <gtest/gtest.h>
 
@@ -15,42 +13,31 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using platform::Value;
+using ampora::integration::battery;
+using ampora::integration::steady;
 
 constexpr auto deadline = 30s;
-
-Value battery(int level)
-{
-    return Value::Dictionary {
-        { "Name", "BAT0" }, { "Type", "InternalBattery" }, { "Is Present", true },
-        { "Current Capacity", level }, { "Max Capacity", 100 }, { "Is Charging", false }, { "Is Charged", false },
-        { "Power Source State", "Battery Power" }, { "Hardware Serial Number", "SIM-BAT" },
-    };
-}
 
 // A laptop battery at 40 % that reaches 41 % a second after the world starts; nothing else.
 Value world()
 {
-    auto empty = [](Value state) { return Value::Array { Value::Dictionary { { "at", 0 }, { "state", std::move(state) } } }; };
     return Value::Dictionary {
         { "powerSources",
             Value::Array { Value::Dictionary { { "at", 0 }, { "state", Value::Array { battery(40) } } },
                 Value::Dictionary { { "at", 1 }, { "state", Value::Array { battery(41) } } } } },
-        { "bluetooth", empty(Value::Dictionary {}) },
-        { "nearby", empty(Value::Dictionary {}) },
-        { "mobileDevices", empty(Value::Array {}) },
+        { "bluetooth", steady(Value::Dictionary {}) },
+        { "nearby", steady(Value::Dictionary {}) },
+        { "mobileDevices", steady(Value::Array {}) },
     };
 }
 
-class TodayIntegration : public testing::Test {
+class TodayIntegration : public ampora::integration::BundleTreeTest {
 protected:
     void SetUp() override
     {
-        fs::copy(AMPORA_APP_BUNDLE, m_bundle, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        BundleTreeTest::SetUp();
         fs::copy_file(TODAY_HOST_TEST_CLIENT, m_client);
-        fs::create_directories(m_home);
-        fs::create_directories(m_runtime);
-        fs::permissions(m_runtime, fs::perms::owner_all, fs::perm_options::replace);
-        ASSERT_TRUE(platform::writePlistFile(m_world.string(), world(), platform::PlistFormat::xml));
+        writeWorld(world());
     }
 
     // A process's lines until one contains `expected` (then true), the end of its output or the
@@ -66,20 +53,7 @@ protected:
         return false;
     }
 
-    platform::TemporaryDirectory m_folder;
-    const fs::path m_root = fs::canonical(m_folder.path());
-    const fs::path m_bundle = m_root / "Ampora.app";
-    const fs::path m_helper = m_bundle / "Contents/Library/LoginItems/app.ampora.Ampora.Helper.app/Contents/MacOS/AmporaHelper";
     const fs::path m_client = m_bundle / "Contents/PlugIns/Ampora Today Extension.appex/Contents/MacOS/TodayHostTestClient";
-    const fs::path m_home = m_root / "home";
-    const fs::path m_runtime = m_root / "runtime";
-    const fs::path m_world = m_root / "world.plist";
-    platform::ScopedEnvironmentVariable m_homeVariable { "HOME", m_home.string() };
-    platform::ScopedEnvironmentVariable m_runtimeVariable { "XDG_RUNTIME_DIR", m_runtime.string() };
-    platform::ScopedEnvironmentVariable m_configVariable { "XDG_CONFIG_HOME", std::nullopt };
-    platform::ScopedEnvironmentVariable m_stateVariable { "XDG_STATE_HOME", std::nullopt };
-    platform::ScopedEnvironmentVariable m_worldVariable { "DEVICE_WORLD_FILE", m_world.string() };
-    platform::ScopedEnvironmentVariable m_busVariable { "DBUS_SESSION_BUS_ADDRESS", std::nullopt };
     platform::ScopedEnvironmentVariable m_displayVariable { "DISPLAY", std::nullopt };
 };
 
