@@ -95,6 +95,7 @@ TEST_F(ListRowViewControllerTests, LayoutRunsWithoutAnimationsAndRestoresTheEarl
 
 TEST(ListRowViewControllerDeathTest, MadeByAnInterfaceFileItStopsTheProcess)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     registerTodayExtensionClasses(platform::InterfaceClassRegistry::shared());
     auto description = platform::InterfaceClassRegistry::shared().classNamed("ListRowViewController");
     ASSERT_TRUE(description && description->make);

@@ -181,12 +181,14 @@ TEST_F(TodayViewControllerTests, PushesFromAnotherThreadArriveOnTheMainQueue)
 
 TEST_F(TodayViewControllerTests, AReplyWithoutListOrErrorStopsTheProcess)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(controller->handleFetchedDevices(std::nullopt, std::nullopt, [](UpdateResult) { }),
         "Fatal error: error is nil, devices should not be nil");
 }
 
 TEST_F(TodayViewControllerTests, MisuseStopsTheProcess)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_DEATH(std::thread([this] { observer->devices(); }).join(), "on the main queue");
     EXPECT_DEATH(TodayViewController::create()->reloadList({}), "Fatal error: the listViewController outlet is not connected");
 }
