@@ -11,19 +11,24 @@
 #include "platform/appkit/MenuItem.h"
 #include "platform/appkit/PreferencesWindowController.h"
 #include "platform/appkit/Window.h"
+#include "platform/foundation/Bundle.h"
 
 namespace ampora {
 
-std::shared_ptr<AppDelegate> AppDelegate::create(std::shared_ptr<PreferencesCenter> preferencesCenter, HelperTerminator terminator)
+std::shared_ptr<AppDelegate> AppDelegate::create(std::shared_ptr<PreferencesCenter> preferencesCenter, HelperTerminator terminator,
+    std::shared_ptr<const platform::Bundle> mainBundle)
 {
     if (!preferencesCenter)
         preferencesCenter = PreferencesCenter::create(SuiteDefaults::suiteDefaults(), SuiteDefaults::suiteDefaultsPlistURL());
-    return std::make_shared<AppDelegate>(std::move(preferencesCenter), terminator ? std::move(terminator) : HelperTerminator(terminateRunningHelpers));
+    return std::make_shared<AppDelegate>(std::move(preferencesCenter), terminator ? std::move(terminator) : HelperTerminator(terminateRunningHelpers),
+        mainBundle ? std::move(mainBundle) : platform::Bundle::main());
 }
 
-AppDelegate::AppDelegate(std::shared_ptr<PreferencesCenter> preferencesCenter, HelperTerminator terminator)
+AppDelegate::AppDelegate(std::shared_ptr<PreferencesCenter> preferencesCenter, HelperTerminator terminator,
+    std::shared_ptr<const platform::Bundle> mainBundle)
     : m_preferencesCenter(std::move(preferencesCenter))
     , m_terminator(std::move(terminator))
+    , m_mainBundle(std::move(mainBundle))
 {
     addActionMethod("performClose:", [](platform::Object*) {
         if (auto window = platform::Application::shared()->keyWindow())
@@ -48,8 +53,8 @@ std::shared_ptr<platform::PreferencesWindowController> AppDelegate::paneWindowCo
 {
     if (!m_paneWindowController) {
         std::vector<std::shared_ptr<platform::PreferencePane>> panes {
-            GeneralPreferenceViewController::create(m_preferencesCenter),
-            NotificationsPreferenceViewController::create(m_preferencesCenter),
+            GeneralPreferenceViewController::create(m_preferencesCenter, m_mainBundle),
+            NotificationsPreferenceViewController::create(m_preferencesCenter, m_mainBundle),
         };
         m_paneWindowController = std::make_shared<platform::PreferencesWindowController>(std::move(panes),
             platform::PreferencesWindowController::Style::segmentedControl, true, true);

@@ -9,6 +9,7 @@
 #include <memory>
 
 namespace platform {
+class Bundle;
 class Menu;
 class PreferencesWindowController;
 }
@@ -33,9 +34,10 @@ public:
     // What terminates helpers: terminateRunningHelpers unless a test records the calls instead.
     using HelperTerminator = std::function<void(bool onlyStray)>;
 
-    // `preferencesCenter`: the shared suite's centre unless a test gives another.
+    // `preferencesCenter`: the shared suite's centre, `mainBundle` (the panes' interface files and
+    // settings): the process's main bundle, unless a test gives others.
     static std::shared_ptr<AppDelegate> create(std::shared_ptr<PreferencesCenter> preferencesCenter = nullptr,
-        HelperTerminator terminator = nullptr);
+        HelperTerminator terminator = nullptr, std::shared_ptr<const platform::Bundle> mainBundle = nullptr);
     ~AppDelegate() override;
 
     const std::shared_ptr<PreferencesCenter>& preferencesCenter() const { return m_preferencesCenter; }
@@ -49,18 +51,19 @@ public:
 
     // terminateRunningHelpers(onlyStray), through the terminator.
     void terminateHelpers(bool onlyStray);
+    // Makes the application's menu and installs it (launching does this).
+    void installMainMenu();
 
     platform::AnyValue valueForKey(const std::string& key) const override;
 
     // Use create(); public only for std::make_shared.
-    AppDelegate(std::shared_ptr<PreferencesCenter>, HelperTerminator);
+    AppDelegate(std::shared_ptr<PreferencesCenter>, HelperTerminator, std::shared_ptr<const platform::Bundle> mainBundle);
 
 private:
-    void installMainMenu();
-
     const std::shared_ptr<PreferencesCenter> m_preferencesCenter;
     std::shared_ptr<platform::PreferencesWindowController> m_paneWindowController;
     const HelperTerminator m_terminator;
+    const std::shared_ptr<const platform::Bundle> m_mainBundle;
     std::shared_ptr<platform::Menu> m_mainMenu;
 };
 

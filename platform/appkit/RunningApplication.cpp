@@ -90,10 +90,12 @@ RunningApplication::RunningApplication(pid_t pid, int processFileDescriptor, std
 std::optional<std::string> RunningApplication::environmentVariable(std::string_view name) const
 {
     std::ifstream file("/proc/" + std::to_string(m_processIdentifier) + "/environ", std::ios::binary);
+    if (!file)
+        return std::nullopt;
     std::string environment((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     // The process held by the descriptor is still alive after the read, so the number was not
     // reused meanwhile and the file was that process's.
-    if (!file.eof() || syscall(SYS_pidfd_send_signal, m_processFileDescriptor, 0, nullptr, 0) != 0)
+    if (file.bad() || syscall(SYS_pidfd_send_signal, m_processFileDescriptor, 0, nullptr, 0) != 0)
         return std::nullopt;
     size_t start = 0;
     while (start < environment.size()) {
