@@ -2,6 +2,7 @@
 
 #include "platform/appkit/AppKitLog.h"
 #include "platform/appkit/OffscreenWindowSystem.h"
+#include "platform/appkit/WindowSystemX11.h"
 #include "platform/dispatch/ThreadChecks.h"
 #include "platform/graphics/Screen.h"
 
@@ -20,16 +21,22 @@ std::shared_ptr<WindowSystem> makeOffscreen()
     return std::make_shared<OffscreenWindowSystem>(Screen::mainBackingScaleFactor().value_or(1.0), Rect { 0, 0, 1280, 800 }, folder);
 }
 
-std::shared_ptr<WindowSystem> chooseWindowSystem()
+} // namespace
+
+std::shared_ptr<WindowSystem> WindowSystem::choose()
 {
     const char* requested = std::getenv("AMPORA_WINDOW_SYSTEM");
     if (requested && std::strcmp(requested, "offscreen") == 0)
         return makeOffscreen();
-    appKitLog().info("no display to show windows on: drawing them offscreen");
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        appKitLog().info("no display to show windows on: drawing them offscreen");
+        return makeOffscreen();
+    }
+    if (auto x11 = WindowSystemX11::createOnDisplay())
+        return x11;
     return makeOffscreen();
 }
-
-} // namespace
 
 OverrideSlot<std::shared_ptr<WindowSystem>>& WindowSystem::sharedOverride()
 {
@@ -42,7 +49,7 @@ std::shared_ptr<WindowSystem> WindowSystem::shared()
     PLATFORM_ASSERT_MAIN_THREAD();
     if (auto chosen = sharedOverride().get())
         return chosen;
-    static std::shared_ptr<WindowSystem> system = chooseWindowSystem();
+    static std::shared_ptr<WindowSystem> system = choose();
     return system;
 }
 

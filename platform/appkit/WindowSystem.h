@@ -30,6 +30,8 @@ class WindowSystem {
 public:
     static std::shared_ptr<WindowSystem> shared();
     static OverrideSlot<std::shared_ptr<WindowSystem>>& sharedOverride();
+    // The choice shared() makes from the environment (not the override), made anew: for tests.
+    static std::shared_ptr<WindowSystem> choose();
 
     virtual ~WindowSystem() = default;
 
