@@ -2,6 +2,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/HelperAppAliveStatusChecker.h"
+#include "app/preferences/PaneResources.h"
 #include "framework/support/Localization.h"
 #include "framework/support/Log.h"
 #include "framework/xpc/RemoteDeviceObserver.h"
@@ -15,7 +16,6 @@
 #include "platform/graphics/NamedImages.h"
 #include "platform/workspace/Workspace.h"
 
-#include <cstdlib>
 
 namespace ampora {
 
@@ -34,8 +34,8 @@ GeneralPreferenceViewController::GeneralPreferenceViewController(std::shared_ptr
     addActionMethod("toggleShowsInTouchBar:", [this](platform::Object* sender) { toggleShowsInTouchBar(sender); });
     addActionMethod("checkForUpdatesWithSender:", [this](platform::Object*) { m_observer->checkForUpdates(); });
     addActionMethod("provideFeedbackWithSender:", [this](platform::Object*) { platform::Workspace::openURL(feedbackURL()); });
-    addActionMethod("seeOtherAppsWithSender:", [this](platform::Object*) { openInfoURL("AmporaHomePageURL"); });
-    addActionMethod("showHelp:", [this](platform::Object*) { openInfoURL("AmporaHelpPageURL"); });
+    addActionMethod("seeOtherAppsWithSender:", [this](platform::Object*) { openURLSetting(*m_mainBundle, "AmporaHomePageURL"); });
+    addActionMethod("showHelp:", [this](platform::Object*) { openURLSetting(*m_mainBundle, "AmporaHelpPageURL"); });
 }
 
 GeneralPreferenceViewController::~GeneralPreferenceViewController() = default;
@@ -47,12 +47,7 @@ std::string GeneralPreferenceViewController::paneTitle() const
 
 std::shared_ptr<platform::Image> GeneralPreferenceViewController::toolbarItemIcon() const
 {
-    auto icon = platform::NamedImages::image(platform::NamedImages::preferencesGeneral);
-    if (!icon) {
-        Log::appLog().fault("the system image %@ is missing", std::string(platform::NamedImages::preferencesGeneral));
-        std::abort();
-    }
-    return icon;
+    return requiredSystemImage(platform::NamedImages::preferencesGeneral);
 }
 
 void GeneralPreferenceViewController::viewDidLoad()
@@ -115,15 +110,6 @@ std::string GeneralPreferenceViewController::feedbackURL() const
     const auto* address = m_mainBundle->objectForInfoDictionaryKey("AmporaFeedbackAddress");
     return "mailto:" + std::string(address && address->stringValue() ? *address->stringValue() : "") + "?subject="
         + "Ampora%20Feedback%20%28v" + bundleVersion().value_or("Unknown Version") + "%29";
-}
-
-void GeneralPreferenceViewController::openInfoURL(const char* key) const
-{
-    const auto* url = m_mainBundle->objectForInfoDictionaryKey(key);
-    if (url && url->stringValue() && !url->stringValue()->empty())
-        platform::Workspace::openURL(*url->stringValue());
-    else
-        Log::appLog().error("the application bundle has no %@ setting", std::string(key));
 }
 
 platform::AnyValue GeneralPreferenceViewController::valueForKey(const std::string& key) const

@@ -83,7 +83,6 @@ public:
 private:
     void toggleShowsInTouchBar(platform::Object* sender);
     void setCheckboxFromPreferences();
-    void openInfoURL(const char* key) const;
 
     const std::shared_ptr<const platform::Bundle> m_mainBundle;
     const std::shared_ptr<RemoteDeviceObserver> m_observer;

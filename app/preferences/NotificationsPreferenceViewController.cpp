@@ -1,5 +1,6 @@
 #include "app/preferences/NotificationsPreferenceViewController.h"
 
+#include "app/preferences/PaneResources.h"
 #include "framework/support/Localization.h"
 #include "framework/support/Log.h"
 #include "framework/xpc/RemoteDeviceObserver.h"
@@ -16,11 +17,9 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/graphics/NamedImages.h"
-#include "platform/workspace/Workspace.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 namespace ampora {
 
@@ -48,11 +47,7 @@ NotificationsPreferenceViewController::NotificationsPreferenceViewController(std
         changeSelectedEntry([this](PreferenceEntry& entry) { entry.setNotificationsEnabled(notificationsEnabledCheckbox->state() == Button::State::on); });
     });
     addActionMethod("delete:", [this](platform::Object*) { deleteSelectedEntry(); });
-    addActionMethod("showHelp:", [this](platform::Object*) {
-        const auto* url = m_mainBundle->objectForInfoDictionaryKey("AmporaHelpPageURL");
-        if (url && url->stringValue() && !url->stringValue()->empty())
-            platform::Workspace::openURL(*url->stringValue());
-    });
+    addActionMethod("showHelp:", [this](platform::Object*) { openURLSetting(*m_mainBundle, "AmporaHelpPageURL"); });
 }
 
 NotificationsPreferenceViewController::~NotificationsPreferenceViewController() = default;
@@ -64,12 +59,7 @@ std::string NotificationsPreferenceViewController::paneTitle() const
 
 std::shared_ptr<platform::Image> NotificationsPreferenceViewController::toolbarItemIcon() const
 {
-    auto icon = platform::NamedImages::image(platform::NamedImages::touchBarAlarmTemplate);
-    if (!icon) {
-        Log::appLog().fault("the system image %@ is missing", std::string(platform::NamedImages::touchBarAlarmTemplate));
-        std::abort();
-    }
-    return icon;
+    return requiredSystemImage(platform::NamedImages::touchBarAlarmTemplate);
 }
 
 void NotificationsPreferenceViewController::viewDidLoad()
