@@ -8,8 +8,6 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <sys/wait.h>
-#include <xcb/xcb.h>
 
 namespace ampora {
 namespace {
@@ -79,25 +77,6 @@ protected:
         return client.readLine().value_or("nothing");
     }
 
-    // The application's top-level window of this size on the X server: its position.
-    std::optional<std::pair<int, int>> windowOrigin(int width, int height)
-    {
-        auto* c = m_display.connection().connection();
-        auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, m_display.connection().root()), nullptr);
-        std::optional<std::pair<int, int>> origin;
-        for (int index = 0; tree && index < xcb_query_tree_children_length(tree); ++index) {
-            xcb_window_t window = xcb_query_tree_children(tree)[index];
-            auto* attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
-            auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
-            if (attributes && geometry && attributes->map_state == XCB_MAP_STATE_VIEWABLE && geometry->width == width && geometry->height == height)
-                origin = std::pair<int, int>(geometry->x, geometry->y);
-            free(attributes);
-            free(geometry);
-        }
-        free(tree);
-        return origin;
-    }
-
     platform::TemporaryDirectory m_folder;
     const fs::path m_bundle = m_folder.path() / "Ampora.app";
     const fs::path m_oldBundle = m_folder.path() / "Ampora.app.old";
@@ -136,10 +115,10 @@ TEST_F(AppProcess, EndsAStrayHelperStartsItsOwnAndEditsTheDevicesTheHelperServes
 
     // In the window: the Notifications pane, its first row, then "Show this device" off.
     std::optional<std::pair<int, int>> general;
-    ASSERT_TRUE(eventually([&] { return (general = windowOrigin(480, 300 + 54)).has_value(); }));
+    ASSERT_TRUE(eventually([&] { return (general = m_display.originOfViewableWindow(480, 300 + 54)).has_value(); }));
     m_display.click(general->first + 275, general->second + 26);
     std::optional<std::pair<int, int>> notifications;
-    ASSERT_TRUE(eventually([&] { return (notifications = windowOrigin(640, 480 + 54)).has_value(); }));
+    ASSERT_TRUE(eventually([&] { return (notifications = m_display.originOfViewableWindow(640, 480 + 54)).has_value(); }));
     const int top = notifications->second + 54;
     m_display.click(notifications->first + 120, top + 20 + 22 + 11);
     m_display.click(notifications->first + 28, top + 480 - 176);
