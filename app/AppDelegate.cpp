@@ -5,13 +5,17 @@
 #include "app/preferences/NotificationsPreferenceViewController.h"
 #include "app/transformers/RegisterValueTransformers.h"
 #include "framework/preferences/SuiteDefaults.h"
-#include "framework/support/Localization.h"
+#include "framework/support/Log.h"
+#include "platform/appkit/InterfaceClassRegistry.h"
+#include "platform/appkit/InterfaceFile.h"
 #include "platform/appkit/Application.h"
 #include "platform/appkit/Menu.h"
 #include "platform/appkit/MenuItem.h"
 #include "platform/appkit/PreferencesWindowController.h"
 #include "platform/appkit/Window.h"
 #include "platform/foundation/Bundle.h"
+
+#include <cstdlib>
 
 namespace ampora {
 
@@ -45,6 +49,7 @@ void AppDelegate::applicationDidFinishLaunching()
     registerValueTransformers();
     GeneralPreferenceViewController::registerInterfaceClass();
     NotificationsPreferenceViewController::registerInterfaceClass();
+    registerInterfaceClass();
     installMainMenu();
     paneWindowController()->show();
 }
@@ -69,20 +74,22 @@ void AppDelegate::terminateHelpers(bool onlyStray)
 
 void AppDelegate::installMainMenu()
 {
-    auto self = std::static_pointer_cast<platform::ActionTarget>(shared_from_this());
-    auto menu = std::make_shared<platform::Menu>("Ampora");
-    auto close = std::make_shared<platform::MenuItem>(localized("Close"), "performClose:", "w");
-    close->setTarget(self);
-    auto quit = std::make_shared<platform::MenuItem>(localized("Quit Ampora"), "terminate:", "q");
-    quit->setTarget(self);
-    // No target: the action goes along the key window's responder chain to the Notifications pane.
-    auto remove = std::make_shared<platform::MenuItem>(localized("Delete"), "delete:", "\b");
-    remove->setKeyEquivalentModifierMask(0);
-    menu->addItem(close);
-    menu->addItem(quit);
-    menu->addItem(remove);
-    m_mainMenu = menu;
-    platform::Application::shared()->setMainMenu(menu);
+    try {
+        platform::InterfaceFile::load("MainMenu", *m_mainBundle).instantiate(shared_from_this());
+    } catch (const platform::InterfaceFileError& error) {
+        Log::appLog().fault("cannot load the application's menu: %@", std::string(error.what()));
+        std::abort();
+    }
+    platform::Application::shared()->setMainMenu(m_mainMenu);
+}
+
+void AppDelegate::registerInterfaceClass()
+{
+    using platform::InterfaceClass;
+    auto appDelegate = InterfaceClass::of<AppDelegate>("AppDelegate");
+    appDelegate.outlets["mainMenu"] = InterfaceClass::outlet<AppDelegate, platform::Menu>(
+        [](AppDelegate& owner, std::shared_ptr<platform::Menu> menu) { owner.m_mainMenu = std::move(menu); });
+    platform::InterfaceClassRegistry::shared().registerClass(std::move(appDelegate));
 }
 
 platform::AnyValue AppDelegate::valueForKey(const std::string& key) const

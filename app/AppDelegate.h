@@ -24,8 +24,9 @@ namespace ampora {
 //     platform::Application::shared()->setDelegate(appDelegate);
 //     platform::Application::shared()->run();
 //
-// The application's menu holds Close (Command-W: closes the key window), Quit (Command-Q) and
-// Delete (Backspace: "delete:" along the responder chain, the Notifications table's entry).
+// The application's menu, from the interface file "MainMenu", holds Close (Command-W: closes the
+// key window), Quit (Command-Q) and Delete (Backspace: "delete:" along the responder chain, the
+// Notifications table's entry).
 //
 // Key-value coding: "preferencesCenter". Main thread only.
 class AppDelegate : public platform::Object, public platform::ApplicationDelegate, public platform::ActionTarget,
@@ -51,8 +52,11 @@ public:
 
     // terminateRunningHelpers(onlyStray), through the terminator.
     void terminateHelpers(bool onlyStray);
-    // Makes the application's menu and installs it (launching does this).
+    // Loads the application's menu from the interface file "MainMenu" (owner: this delegate, outlet
+    // "mainMenu") and installs it; launching does this. A missing or broken file stops the process.
     void installMainMenu();
+    // Registers the class "AppDelegate" with the interface-class registry (launching does this).
+    static void registerInterfaceClass();
 
     platform::AnyValue valueForKey(const std::string& key) const override;
 

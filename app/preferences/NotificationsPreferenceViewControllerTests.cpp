@@ -111,7 +111,8 @@ TEST_F(NotificationsPreferenceViewControllerTests, TheRememberedDeviceIsSelected
 TEST_F(NotificationsPreferenceViewControllerTests, DeleteRemovesTheSelectedEntryAndIsDisabledWithoutASelection)
 {
     storeEntries({ { "mouse", "Mouse" }, { "phone", "Phone" } });
-    auto appDelegate = AppDelegate::create(center, [](bool) { });
+    auto appDelegate = AppDelegate::create(center, [](bool) { }, bundle);
+    AppDelegate::registerInterfaceClass();
     appDelegate->installMainMenu();
     auto window = show(pane);
     auto contextItem = pane->tableView->menu()->itemAtIndex(0);
