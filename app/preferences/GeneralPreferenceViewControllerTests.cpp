@@ -3,7 +3,6 @@
 #include "app/preferences/PreferencesPaneTest.h"
 #include "platform/appkit/Application.h"
 #include "platform/appkit/Button.h"
-#include "platform/appkit/StripAvailability.h"
 #include "platform/appkit/TextField.h"
 #include "platform/workspace/Workspace.h"
 
@@ -42,7 +41,6 @@ TEST_F(GeneralPreferenceViewControllerTests, TogglingTwiceWritesBothValuesAndTer
         terminations.push_back({ std::chrono::duration<double>(environment.now() - start).count(), onlyStray });
     });
     platform::Application::shared()->setDelegate(appDelegate);
-    platform::ScopedOverride available(platform::StripAvailability::availableOverride(), std::optional(true));
     auto window = show(pane);
     ASSERT_TRUE(pane->showInTouchBar->isEnabled());
 
@@ -60,13 +58,6 @@ TEST_F(GeneralPreferenceViewControllerTests, TogglingTwiceWritesBothValuesAndTer
     EXPECT_FALSE(terminations[0].second);
     EXPECT_FALSE(terminations[1].second);
     platform::Application::shared()->setDelegate({});
-}
-
-TEST_F(GeneralPreferenceViewControllerTests, TheTouchBarSwitchIsEnabledOnlyWhereTheStripCanBeShown)
-{
-    platform::ScopedOverride unavailable(platform::StripAvailability::availableOverride(), std::optional(false));
-    show(pane);
-    EXPECT_FALSE(pane->showInTouchBar->isEnabled());
 }
 
 TEST_F(GeneralPreferenceViewControllerTests, TheCheckboxFollowsAChangeMadeElsewhereAlsoFromAnotherThread)

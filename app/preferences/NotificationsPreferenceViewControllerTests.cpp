@@ -7,7 +7,6 @@
 #include "platform/appkit/Menu.h"
 #include "platform/appkit/MenuItem.h"
 #include "platform/appkit/Slider.h"
-#include "platform/appkit/StripAvailability.h"
 #include "platform/appkit/TableView.h"
 #include "platform/appkit/TextField.h"
 #include "platform/graphics/Appearance.h"
@@ -183,7 +182,6 @@ class PreferencePaneGoldens : public PreferencesPaneTest, public testing::WithPa
 TEST_P(PreferencePaneGoldens, LooksAsCommitted)
 {
     platform::ScopedOverride scheme(platform::Appearance::colorSchemeOverride(), std::optional(GetParam().scheme));
-    platform::ScopedOverride available(platform::StripAvailability::availableOverride(), std::optional(true));
     // The devices of examples/worlds/desk.plist as the helper's merge stores them.
     storeEntries({ { "SIM-BAT", "Computer" }, { "aa-bb-cc-00-00-01", "Keyboard" }, { "aa-bb-cc-00-00-02", "Mouse" },
         { "6F1C2A40-0000-4000-8000-000000000003", "Earbuds" }, { "00008030-0001", "Phone" } });

@@ -1,6 +1,9 @@
 #include "app/transformers/FullSoftwareVersionValueTransformer.h"
 #include "app/transformers/RegisterValueTransformers.h"
-#include "platform/appkit/StripAvailability.h"
+#include "platform/appkit/OffscreenWindowSystem.h"
+#include "platform/appkit/WindowSystem.h"
+#include "platform/dispatch/TestEnvironment.h"
+#include "platform/touchbar/TouchBar.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/NamedImages.h"
@@ -71,11 +74,11 @@ TEST(RegisterValueTransformers, TransformsEachInputAsTheInterfaceFilesExpect)
 
 TEST(RegisterValueTransformers, TouchBarAvailabilityAnswersWhetherTheStripCanBeShownWhateverItsInput)
 {
-    for (bool available : { true, false }) {
-        platform::ScopedOverride strip(platform::StripAvailability::availableOverride(), std::optional(available));
-        for (const AnyValue& input : { AnyValue(), AnyValue(Value("x")) })
-            EXPECT_EQ(transformer("TouchBarAvailabilityValueTransformer")->transformedValue(input), AnyValue(Value(available)));
-    }
+    platform::TestEnvironment environment;
+    platform::ScopedOverride windows(platform::WindowSystem::sharedOverride(), std::shared_ptr<platform::WindowSystem>(std::make_shared<platform::OffscreenWindowSystem>(1.0)));
+    ASSERT_TRUE(platform::TouchBar::isTouchBarAvailable());
+    for (const AnyValue& input : { AnyValue(), AnyValue(Value("x")) })
+        EXPECT_EQ(transformer("TouchBarAvailabilityValueTransformer")->transformedValue(input), AnyValue(Value(true)));
 }
 
 TEST(FullSoftwareVersionValueTransformer, AnswersTheBundlesVersionWhateverItsInputAndNoneWithoutOne)

@@ -5,7 +5,7 @@
 namespace ampora {
 
 // Whatever its input: a Boolean, whether this session can show the Touch Bar strip
-// (platform::StripAvailability). Apply it on the main thread.
+// (platform::TouchBar::isTouchBarAvailable). Apply it on the main thread.
 // Registered as "TouchBarAvailabilityValueTransformer"; does not reverse. Any thread.
 class TouchBarAvailabilityValueTransformer : public platform::ValueTransformer {
 public:

@@ -26,10 +26,12 @@ std::string infoString(const char* key)
 
 }
 
-AppDelegate::AppDelegate(std::shared_ptr<PreferencesCenter> preferencesCenter, std::shared_ptr<ConnectionCenter> connectionCenter, std::shared_ptr<platform::XPCListener> xpcListener)
+AppDelegate::AppDelegate(std::shared_ptr<PreferencesCenter> preferencesCenter, std::shared_ptr<ConnectionCenter> connectionCenter,
+    std::shared_ptr<platform::XPCListener> xpcListener, TouchBarController::HotKeyCenterProvider hotKeyCenter)
     : m_preferencesCenter(std::move(preferencesCenter))
     , m_connectionCenter(std::move(connectionCenter))
     , m_xpcListener(std::move(xpcListener))
+    , m_touchBarController(TouchBarController::create(platform::Bundle::main(), std::move(hotKeyCenter)))
 {
 }
 
@@ -39,8 +41,7 @@ void AppDelegate::applicationDidFinishLaunching()
     Log::helperLog().info("did finish launching helper app");
     applyDisplayPreferences();
     m_preferencesCenter->setDelegate(weak_from_this());
-    // The connection centre becomes the Touch Bar controller's delegate here once that controller
-    // exists; it already answers devicesToShow().
+    m_touchBarController->setDelegate(m_connectionCenter);
     platform::ReportingClient::shared()->start(infoString(reportingApplicationSecretKey),
         { platform::ReportingService::analytics, platform::ReportingService::crashes });
     Log::helperLog().info("did start helper app");
@@ -61,13 +62,15 @@ void AppDelegate::preferencesCenterDidUpdate()
     applyDisplayPreferences();
 }
 
-// The Touch Bar controller takes showInTouchBar and applies it, and the status item is shown
-// exactly when showInMenuBar is true, once those controllers exist; for now the values are read
-// and logged, so a change of either setting is visible.
+// The Touch Bar controller takes showInTouchBar and applies it. The status item is shown exactly
+// when showInMenuBar is true once the menu-bar controller exists; for now that value is read and
+// logged, so a change of either setting is visible.
 void AppDelegate::applyDisplayPreferences()
 {
     PLATFORM_ASSERT_MAIN_THREAD();
     const bool showInTouchBar = m_preferencesCenter->showInTouchBar();
+    m_touchBarController->setShouldShowInTouchBar(showInTouchBar);
+    m_touchBarController->applyShowInTouchBarPreference();
     const bool showInMenuBar = m_preferencesCenter->showInMenuBar();
     Log::helperLog().debug("display settings: show in Touch Bar %d, show in menu bar %d", showInTouchBar, showInMenuBar);
 }

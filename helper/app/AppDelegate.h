@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/preferences/PreferencesCenter.h"
+#include "helper/touchbar/TouchBarController.h"
 #include "platform/appkit/ApplicationDelegate.h"
 #include "platform/updates/UpdaterDelegate.h"
 
@@ -34,9 +35,11 @@ public:
     static constexpr const char* updateFeedURLKey = "AmporaUpdateFeedURL";
     static constexpr const char* reportingApplicationSecretKey = "AmporaReportingApplicationSecret";
 
-    // The Touch Bar controller and the menu-bar controller suited to the system are made here once
-    // they exist; until then the display settings are only read.
-    AppDelegate(std::shared_ptr<PreferencesCenter>, std::shared_ptr<ConnectionCenter>, std::shared_ptr<platform::XPCListener>);
+    // Makes the Touch Bar controller (its strip's items come from the main bundle's resources; its
+    // modifier-key monitor from `hotKeyCenter`, asked only once the setting is on). The menu-bar
+    // controller is made here once it exists; until then that setting is only read.
+    AppDelegate(std::shared_ptr<PreferencesCenter>, std::shared_ptr<ConnectionCenter>, std::shared_ptr<platform::XPCListener>,
+        TouchBarController::HotKeyCenterProvider hotKeyCenter = HotKeyCenter::shared);
 
     void applicationDidFinishLaunching() override;
     void preferencesCenterDidUpdate() override;
@@ -45,6 +48,7 @@ public:
     const std::shared_ptr<platform::Updater>& updater() const { return m_updater; }
     // A client's request: an interactive check when there is an updater, else nothing.
     void checkForUpdates();
+    const std::shared_ptr<TouchBarController>& touchBarController() const { return m_touchBarController; }
 
     std::optional<std::string> pathToRelaunchForUpdater(platform::Updater&) override;
     void updaterDidFindValidUpdate(platform::Updater&) override;
@@ -57,6 +61,7 @@ private:
     const std::shared_ptr<PreferencesCenter> m_preferencesCenter;
     const std::shared_ptr<ConnectionCenter> m_connectionCenter;
     const std::shared_ptr<platform::XPCListener> m_xpcListener;
+    const std::shared_ptr<TouchBarController> m_touchBarController;
     std::shared_ptr<platform::Updater> m_updater;
 };
 
