@@ -79,7 +79,7 @@ function(ampora_add_test name)
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 30
         PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-        ENVIRONMENT "AMPORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};AMPORA_BUILD_DIR=${CMAKE_BINARY_DIR}")
+        ENVIRONMENT "AMPORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
 # ampora_add_benchmark(name SOURCES ... [LIBS ...]): built by default, never run by the tests.

@@ -96,12 +96,12 @@ protected:
         expectShowsRendering(*system.xWindow(window), window);
     }
     // Waits until the X window holds what the model renders; when it never does, writes both
-    // images into the build folder for a person to compare.
+    // images into the test's working folder (inside the build folder) for a person to compare.
     void expectShowsRendering(xcb_window_t id, Window& window)
     {
         if (display.runUntil([&] { return display.windowImage(id) == opaque(window.renderBitmap()); }))
             return;
-        std::filesystem::path folder = std::getenv("AMPORA_BUILD_DIR") ? std::getenv("AMPORA_BUILD_DIR") : ".";
+        const std::filesystem::path folder = ".";
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         auto write = [&](const char* suffix, const Bitmap& bitmap) {
             auto png = bitmap.pngData();
