@@ -1,6 +1,12 @@
 #include "platform/iokit/HostInfo.h"
 
+#include "platform/foundation/DirectoryWatcher.h"
+
+#include <atomic>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <limits.h>
 #include <unistd.h>
 
@@ -51,6 +57,16 @@ std::string prettyHostName(const std::filesystem::path& machineInfoPath)
     return name;
 }
 
+std::optional<std::string> prettyHostNameElseHostName(const std::string& prettyName)
+{
+    if (!prettyName.empty())
+        return prettyName;
+    char hostName[HOST_NAME_MAX + 1] = {};
+    if (gethostname(hostName, sizeof hostName - 1) == 0 && hostName[0])
+        return std::string(hostName);
+    return std::nullopt;
+}
+
 }
 
 std::string HostInfo::hardwareModel(const std::filesystem::path& productNamePath)
@@ -64,12 +80,29 @@ std::string HostInfo::hardwareModel(const std::filesystem::path& productNamePath
 
 std::optional<std::string> HostInfo::localizedName(const std::filesystem::path& machineInfoPath)
 {
-    if (auto name = prettyHostName(machineInfoPath); !name.empty())
-        return name;
-    char hostName[HOST_NAME_MAX + 1] = {};
-    if (gethostname(hostName, sizeof hostName - 1) == 0 && hostName[0])
-        return std::string(hostName);
-    return std::nullopt;
+    return prettyHostNameElseHostName(prettyHostName(machineInfoPath));
+}
+
+std::optional<std::string> HostInfo::watchedLocalizedName(const std::filesystem::path& machineInfoPath)
+{
+    struct WatchedFile {
+        std::atomic<bool> stale { true };
+        std::unique_ptr<DirectoryWatcher> watcher;
+        std::string prettyName;
+    };
+    static auto* lock = new std::mutex;
+    static auto* files = new std::map<std::filesystem::path, std::unique_ptr<WatchedFile>>;
+    std::lock_guard guard(*lock);
+    auto& file = (*files)[machineInfoPath];
+    if (!file) {
+        file = std::make_unique<WatchedFile>();
+        file->watcher = DirectoryWatcher::create(machineInfoPath.parent_path().string(), machineInfoPath.filename().string(),
+            [stale = &file->stale] { stale->store(true); });
+    }
+    // Marked current before the read, so that a change made while reading is read next time.
+    if (file->stale.exchange(false) || !file->watcher)
+        file->prettyName = prettyHostName(machineInfoPath);
+    return prettyHostNameElseHostName(file->prettyName);
 }
 
 }
