@@ -13,9 +13,16 @@ class RecordingReporter final : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+        // A benchmark run several times is compared by the median of its repetitions, which are
+        // reported after the runs themselves.
+        for (const auto& run : runs) {
+            if (run.error_occurred)
+                continue;
+            if (run.run_type == Run::RT_Iteration)
                 nanoseconds[run.benchmark_name()] = run.GetAdjustedRealTime() * multiplier(run.time_unit);
+            else if (run.aggregate_name == "median")
+                nanoseconds[run.run_name.str()] = run.GetAdjustedRealTime() * multiplier(run.time_unit);
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 // A benchmark main that, after the usual console output, prints each measured benchmark against
-// its baseline from the same run: "BM_X/100 vs BM_Baseline/100: 1.84x (1234 ns vs 671 ns)".
+// its baseline from the same run: "BM_X/100 vs BM_Baseline/100: 1.84x (1234 ns vs 671 ns)". A
+// benchmark with repetitions is compared by their median.
 
 #include <string>
 #include <utility>
