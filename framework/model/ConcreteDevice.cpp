@@ -171,7 +171,7 @@ std::string ConcreteDevice::description() const
         + (iconName ? "Optional(\"" + *iconName + "\")" : std::string("nil")) + ")";
 }
 
-std::optional<platform::Value> ConcreteDevice::valueForKey(const std::string& key) const
+platform::AnyValue ConcreteDevice::valueForKey(const std::string& key) const
 {
     if (key == "deviceName")
         return platform::Value(m_deviceName);
@@ -179,7 +179,9 @@ std::optional<platform::Value> ConcreteDevice::valueForKey(const std::string& ke
         return platform::Value(m_batteryPercentLevel);
     if (key == "isCharging")
         return platform::Value(m_isCharging);
-    return std::nullopt;
+    if (key == "icon")
+        return m_icon;
+    return Object::valueForKey(key);
 }
 
 }

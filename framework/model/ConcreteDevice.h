@@ -66,8 +66,8 @@ public:
     std::size_t hash() const;
     // (identifier: <id>, name: <name>, battery: <level>%, isCharging: <true|false>, icon name: <Optional("<name>")|nil>)
     std::string description() const override;
-    // "deviceName", "batteryPercentLevel" and "isCharging" by name.
-    std::optional<platform::Value> valueForKey(const std::string& key) const override;
+    // "deviceName", "batteryPercentLevel", "isCharging" and "icon" (an Image reference) by name.
+    platform::AnyValue valueForKey(const std::string& key) const override;
 
 protected:
     ConcreteDevice(std::string identifier, std::string deviceName, std::uint16_t batteryPercentLevel, bool isCharging,

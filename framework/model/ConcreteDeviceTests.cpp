@@ -220,6 +220,15 @@ TEST(ConcreteDevice, SettersNotifyEvenWithoutAChange)
     EXPECT_EQ(device->valueForKey("identifier"), std::nullopt);
 }
 
+TEST(ConcreteDevice, KeyValueCodingAnswersTheIconAsTheSameImage)
+{
+    auto icon = pictureNamed("keyboard");
+    auto device = snapshot("id", "Keyboard", 30, false, icon);
+    EXPECT_EQ(device->valueForKey("icon").reference<platform::Image>(), icon);
+    device->setIcon(nullptr);
+    EXPECT_TRUE(device->valueForKey("icon").isNone());
+}
+
 TEST(ConcreteDevice, Description)
 {
     EXPECT_EQ(snapshot("id", "Mouse", 5, false)->description(), "(identifier: id, name: Mouse, battery: 5%, isCharging: false, icon name: nil)");

@@ -91,7 +91,7 @@ bool PreferenceEntry::isEqual(const platform::Object* object) const
         && m_notificationPercentage == other->m_notificationPercentage && m_sortOrder == other->m_sortOrder;
 }
 
-std::optional<platform::Value> PreferenceEntry::valueForKey(const std::string& key) const
+platform::AnyValue PreferenceEntry::valueForKey(const std::string& key) const
 {
     if (key == "deviceIdentifier")
         return platform::Value(m_deviceIdentifier);

@@ -41,7 +41,7 @@ public:
     // double with ==); unequal to any other object and to none.
     bool isEqual(const platform::Object* object) const;
 
-    std::optional<platform::Value> valueForKey(const std::string& key) const override;
+    platform::AnyValue valueForKey(const std::string& key) const override;
     std::string description() const override;
 
     // The stored form in the settings suite, used by its "preferenceEntries" accessors: all six

@@ -128,7 +128,7 @@ void PreferencesCenter::preferencesDidUpdate(const platform::Object*)
         delegate->preferencesCenterDidUpdate();
 }
 
-std::optional<platform::Value> PreferencesCenter::valueForKey(const std::string& key) const
+platform::AnyValue PreferencesCenter::valueForKey(const std::string& key) const
 {
     if (key == "notificationsEnabled")
         return platform::Value(notificationsEnabled());
@@ -137,12 +137,42 @@ std::optional<platform::Value> PreferencesCenter::valueForKey(const std::string&
     if (key == "showInMenuBar")
         return platform::Value(showInMenuBar());
     if (key == "devicePreferenceEntries") {
-        platform::Value::Array entries;
-        for (const auto& entry : storedPreferenceEntries()->entries())
-            entries.emplace_back(entry->dictionaryRepresentation());
-        return platform::Value(std::move(entries));
+        platform::AnyValue::Array entries;
+        for (auto& entry : devicePreferenceEntries())
+            entries.emplace_back(std::move(entry));
+        return entries;
     }
     return Object::valueForKey(key);
+}
+
+bool PreferencesCenter::setValueForKey(const std::string& key, const platform::AnyValue& value)
+{
+    if (key == "devicePreferenceEntries") {
+        auto elements = value.elements();
+        if (!elements)
+            return false;
+        PreferenceEntryList entries;
+        for (const auto& element : *elements) {
+            auto entry = element.object<PreferenceEntry>();
+            if (!entry)
+                return false;
+            entries.push_back(std::move(entry));
+        }
+        setDevicePreferenceEntries(entries);
+        return true;
+    }
+    auto flag = value.value() ? value.value()->boolValue() : std::nullopt;
+    if (!flag)
+        return false;
+    if (key == "notificationsEnabled")
+        setNotificationsEnabled(*flag);
+    else if (key == "showInTouchBar")
+        setShowInTouchBar(*flag);
+    else if (key == "showInMenuBar")
+        setShowInMenuBar(*flag);
+    else
+        return false;
+    return true;
 }
 
 }

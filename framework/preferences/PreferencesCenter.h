@@ -70,8 +70,12 @@ public:
     // is ignored; the centre's own observations pass none.
     virtual void preferencesDidUpdate(const platform::Object* notification = nullptr);
 
-    // The three Booleans, and the entries as an array of their stored dictionaries.
-    std::optional<platform::Value> valueForKey(const std::string& key) const override;
+    // The three Booleans, and the entries as an array of new PreferenceEntry objects (as
+    // devicePreferenceEntries()).
+    platform::AnyValue valueForKey(const std::string& key) const override;
+    // Writes the same four keys through their setters: a Boolean number, or an array of
+    // PreferenceEntry objects (anything else is refused and writes nothing).
+    bool setValueForKey(const std::string& key, const platform::AnyValue& value) override;
 
     // Use create(); public only for std::make_shared.
     PreferencesCenter(std::shared_ptr<platform::UserDefaults>, std::optional<std::string> suiteDefaultsPlistURL);

@@ -56,14 +56,14 @@ private:
 
 class RecordingDelegate : public PreferencesCenterDelegate {
 public:
-    explicit RecordingDelegate(Events& events)
-        : m_events(events)
+    explicit RecordingDelegate(std::shared_ptr<Events> events)
+        : m_events(std::move(events))
     {
     }
-    void preferencesCenterDidUpdate() override { m_events.record("delegate"); }
+    void preferencesCenterDidUpdate() override { m_events->record("delegate"); }
 
 private:
-    Events& m_events;
+    std::shared_ptr<Events> m_events;
 };
 
 const std::vector<std::string> oneUpdate { "notificationsEnabled", "devicePreferenceEntries", "showInTouchBar", "showInMenuBar", "delegate" };
@@ -75,7 +75,7 @@ protected:
         auto center = PreferencesCenter::create(SuiteDefaults::suiteDefaults(),
             withURL ? std::optional(SuiteDefaults::suiteDefaultsPlistURL()) : std::nullopt);
         for (const char* key : { "notificationsEnabled", "devicePreferenceEntries", "showInTouchBar", "showInMenuBar" })
-            m_tokens.push_back(center->addObserver(key, [this](const std::string& key) { m_events.record(key); }));
+            m_tokens.push_back(center->addObserver(key, [events = m_events](const std::string& key) { events->record(key); }));
         center->setDelegate(m_delegate);
         return center;
     }
@@ -88,7 +88,9 @@ protected:
 
     platform::TemporaryDirectory m_home;
     platform::ScopedEnvironmentVariable m_homeVariable { "HOME", m_home.path().string() };
-    Events m_events;
+    // Shared with the observers: a settings watcher's notification may still be running on its
+    // thread when the test ends, and removing an observer does not wait for it.
+    std::shared_ptr<Events> m_events = std::make_shared<Events>();
     std::shared_ptr<RecordingDelegate> m_delegate = std::make_shared<RecordingDelegate>(m_events);
     std::vector<platform::Subscription> m_tokens;
 };
@@ -119,13 +121,13 @@ TEST_F(PreferencesCenterTest, EveryChangeOfTheSuiteAnnouncesAllFourPropertiesThe
         for (const auto& testCase : cases) {
             SCOPED_TRACE(std::string(testCase.name) + (withURL ? " (with URL)" : " (without URL)"));
             testCase.change(*center, *other);
-            EXPECT_EQ(m_events.take(), oneUpdate);
+            EXPECT_EQ(m_events->take(), oneUpdate);
             EXPECT_EQ(stored(testCase.key), testCase.storedAfter);
         }
         // Writing a value that is already stored, or a key the centre does not observe, announces nothing.
         center->setShowInTouchBar(false);
         other->setBool(true, "unrelated");
-        EXPECT_TRUE(m_events.take().empty());
+        EXPECT_TRUE(m_events->take().empty());
         m_tokens.clear();
     }
 }
@@ -150,8 +152,30 @@ TEST_F(PreferencesCenterTest, ReadsGoToTheSuiteEveryTime)
     EXPECT_FALSE(center->notificationsEnabled());
     EXPECT_TRUE(center->devicePreferenceEntries().empty());
     EXPECT_EQ(center->valueForKey("showInTouchBar"), Value(true));
-    EXPECT_EQ(center->valueForKey("devicePreferenceEntries"), Value(Value::Array {}));
+    EXPECT_EQ(center->valueForKey("devicePreferenceEntries"), platform::AnyValue(platform::AnyValue::Array {}));
     EXPECT_EQ(center->valueForKey("unknown"), std::nullopt);
+}
+
+TEST_F(PreferencesCenterTest, KeyValueCodingReadsAndWritesEntryObjects)
+{
+    using platform::AnyValue;
+    auto center = makeCenter(true);
+    center->setDevicePreferenceEntries({ std::make_shared<PreferenceEntry>("b", "B", false, true, 15.0, 2),
+        std::make_shared<PreferenceEntry>("a", "A", true, false, 30.5, 1) });
+    EXPECT_EQ(center->valueForKeyPath("devicePreferenceEntries.deviceIdentifier"), AnyValue(AnyValue::Array { Value("b"), Value("a") }));
+
+    auto entries = *center->valueForKey("devicePreferenceEntries").arrayValue();
+    EXPECT_TRUE(center->setValueForKey("devicePreferenceEntries", AnyValue::Array { entries[1] }));
+    ASSERT_EQ(center->devicePreferenceEntries().size(), 1u);
+    EXPECT_EQ(center->devicePreferenceEntries()[0]->deviceIdentifier(), "a");
+
+    // Anything but an array of entries, or a key that is not settable, writes nothing.
+    EXPECT_FALSE(center->setValueForKey("devicePreferenceEntries", AnyValue::Array { Value("a") }));
+    EXPECT_FALSE(center->setValueForKey("showInMenuBar", Value("yes")));
+    EXPECT_FALSE(center->setValueForKey("unknown", Value(true)));
+    EXPECT_EQ(center->devicePreferenceEntries().size(), 1u);
+    EXPECT_TRUE(center->setValueForKey("showInMenuBar", Value(true)));
+    EXPECT_TRUE(center->showInMenuBar());
 }
 
 TEST_F(PreferencesCenterTest, EntriesAreDecodedAgainOnlyWhenTheStoredListChanged)
@@ -188,7 +212,7 @@ TEST_F(PreferencesCenterTest, WithoutADelegateThePairsAreStillSent)
     auto center = makeCenter(true);
     m_delegate.reset();
     center->setShowInMenuBar(true);
-    EXPECT_EQ(m_events.take(), std::vector<std::string>(oneUpdate.begin(), oneUpdate.end() - 1));
+    EXPECT_EQ(m_events->take(), std::vector<std::string>(oneUpdate.begin(), oneUpdate.end() - 1));
     EXPECT_EQ(center->delegate(), nullptr);
 }
 
@@ -197,9 +221,9 @@ TEST_F(PreferencesCenterTest, ANotificationPassedToDidUpdateIsIgnored)
     auto center = makeCenter(true);
     platform::Object notification;
     center->preferencesDidUpdate(&notification);
-    EXPECT_EQ(m_events.take(), oneUpdate);
+    EXPECT_EQ(m_events->take(), oneUpdate);
     center->preferencesDidUpdate();
-    EXPECT_EQ(m_events.take(), oneUpdate);
+    EXPECT_EQ(m_events->take(), oneUpdate);
 }
 
 TEST_F(PreferencesCenterTest, AChangeWrittenByAnotherProcessReachesTheDelegate)
@@ -207,10 +231,10 @@ TEST_F(PreferencesCenterTest, AChangeWrittenByAnotherProcessReachesTheDelegate)
     auto center = makeCenter(true);
     platform::ChildProcess peer({ USER_DEFAULTS_PEER, "set-bool", SuiteDefaults::suiteName(), "showInTouchBar", "1" });
     EXPECT_EQ(peer.waitForExit(), 0);
-    ASSERT_TRUE(m_events.waitFor("delegate"));
-    EXPECT_EQ(m_events.threads().back(), m_events.threads().front());
-    EXPECT_NE(m_events.threads().back(), std::this_thread::get_id());
-    EXPECT_EQ(m_events.take(), oneUpdate);
+    ASSERT_TRUE(m_events->waitFor("delegate"));
+    EXPECT_EQ(m_events->threads().back(), m_events->threads().front());
+    EXPECT_NE(m_events->threads().back(), std::this_thread::get_id());
+    EXPECT_EQ(m_events->take(), oneUpdate);
     EXPECT_TRUE(center->showInTouchBar());
 }
 

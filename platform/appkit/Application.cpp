@@ -1,8 +1,14 @@
 #include "platform/appkit/Application.h"
 
+#include "platform/appkit/ActionTarget.h"
 #include "platform/appkit/AppKitLog.h"
+#include "platform/appkit/DesktopColorScheme.h"
+#include "platform/appkit/Window.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/dispatch/ThreadChecks.h"
+#include "platform/graphics/Appearance.h"
+
+#include <algorithm>
 
 #include <cerrno>
 #include <csignal>
@@ -51,6 +57,8 @@ std::shared_ptr<ApplicationDelegate> Application::delegate() const
 void Application::run()
 {
     watchTerminationSignals();
+    if (auto scheme = DesktopColorScheme::read())
+        Appearance::setDesktopColorScheme(*scheme);
     RunLoop::main().perform([this] {
         if (auto delegate = this->delegate())
             delegate->applicationDidFinishLaunching();
@@ -85,6 +93,100 @@ void Application::watchTerminationSignals()
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+}
+
+const Event* Application::currentEvent() const
+{
+    PLATFORM_ASSERT_MAIN_THREAD();
+    return m_currentEvent;
+}
+
+Application::CurrentEventScope::CurrentEventScope(const Event& event)
+{
+    auto application = shared();
+    m_previous = std::exchange(application->m_currentEvent, &event);
+}
+
+Application::CurrentEventScope::~CurrentEventScope()
+{
+    shared()->m_currentEvent = m_previous;
+}
+
+ActionTarget* Application::targetForAction(const std::string& selector, ActionTarget* target) const
+{
+    PLATFORM_ASSERT_MAIN_THREAD();
+    if (selector.empty())
+        return nullptr;
+    if (target && target->respondsToSelector(selector))
+        return target;
+    if (auto window = keyWindow()) {
+        Responder* start = window->firstResponder() ? window->firstResponder() : window.get();
+        if (ActionTarget* found = start->targetForAction(selector))
+            return found;
+    }
+    return nullptr;
+}
+
+bool Application::sendAction(const std::string& selector, ActionTarget* target, Object* sender)
+{
+    if (ActionTarget* found = targetForAction(selector, target))
+        return found->performAction(selector, sender);
+    auto delegate = this->delegate();
+    auto* delegateTarget = dynamic_cast<ActionTarget*>(delegate.get());
+    return delegateTarget && delegateTarget->performAction(selector, sender);
+}
+
+std::vector<std::shared_ptr<Window>> Application::windows() const
+{
+    PLATFORM_ASSERT_MAIN_THREAD();
+    std::vector<std::shared_ptr<Window>> windows;
+    for (const auto& weakWindow : m_windows) {
+        if (auto window = weakWindow.lock(); window && !window->isClosed())
+            windows.push_back(std::move(window));
+    }
+    return windows;
+}
+
+std::shared_ptr<Window> Application::keyWindow() const
+{
+    PLATFORM_ASSERT_MAIN_THREAD();
+    for (const auto& weakWindow : m_windows) {
+        if (auto window = weakWindow.lock(); window && window.get() == m_keyWindow)
+            return window;
+    }
+    return nullptr;
+}
+
+void Application::windowCreated(const std::shared_ptr<Window>& window)
+{
+    PLATFORM_ASSERT_MAIN_THREAD();
+    std::erase_if(m_windows, [](const auto& held) { return held.expired(); });
+    m_windows.push_back(window);
+}
+
+void Application::windowBecameKey(Window* window)
+{
+    m_keyWindow = window;
+}
+
+void Application::windowClosed(Window* window)
+{
+    PLATFORM_ASSERT_MAIN_THREAD();
+    if (m_keyWindow == window)
+        m_keyWindow = nullptr;
+    // Menus, strips and desktop widgets are not the windows a user closes to quit.
+    auto isApplicationWindow = [](WindowKind kind) { return kind == WindowKind::titled || kind == WindowKind::modalDialog || kind == WindowKind::panel; };
+    if (!isApplicationWindow(window->kind()))
+        return;
+    auto remaining = windows();
+    if (std::any_of(remaining.begin(), remaining.end(), [&](const auto& other) { return other->isVisible() && isApplicationWindow(other->kind()); }))
+        return;
+    auto delegate = this->delegate();
+    if (!delegate || !delegate->applicationShouldTerminateAfterLastWindowClosed())
+        return;
+    appKitLog().info("terminating after the last window closed");
+    delegate->applicationWillTerminate();
+    RunLoop::main().stop();
 }
 
 }

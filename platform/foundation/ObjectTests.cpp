@@ -16,7 +16,7 @@ public:
         m_level = level;
         didChangeValueForKey("level");
     }
-    std::optional<Value> valueForKey(const std::string& key) const override
+    AnyValue valueForKey(const std::string& key) const override
     {
         if (key == "level")
             return Value(m_level);

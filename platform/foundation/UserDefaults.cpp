@@ -198,7 +198,7 @@ bool UserDefaults::synchronize()
     return m_file->flush();
 }
 
-std::optional<Value> UserDefaults::valueForKey(const std::string& key) const
+AnyValue UserDefaults::valueForKey(const std::string& key) const
 {
     return objectForKey(key);
 }

@@ -75,7 +75,7 @@ public:
     uint64_t fileReadCheckCount() const;
 
     // The stored value of the key (key-value coding).
-    std::optional<Value> valueForKey(const std::string& key) const override;
+    AnyValue valueForKey(const std::string& key) const override;
     std::string description() const override;
 
     // Use the factories; public only for std::make_shared.

@@ -223,6 +223,23 @@ void GraphicsContext::setSourceColor(const Color& color)
     cairo_set_source_rgba(m_cairo, color.red, color.green, color.blue, color.alpha);
 }
 
+void GraphicsContext::translateBy(double dx, double dy)
+{
+    cairo_translate(m_cairo, dx, dy);
+}
+
+void GraphicsContext::clipToRect(const Rect& rect)
+{
+    clipToPath(Path::rect(rect));
+}
+
+void GraphicsContext::clipToPath(const Path& path)
+{
+    addPath(m_cairo, path);
+    cairo_set_fill_rule(m_cairo, CAIRO_FILL_RULE_WINDING);
+    cairo_clip(m_cairo);
+}
+
 void GraphicsContext::fill(const Path& path)
 {
     addPath(m_cairo, path);

@@ -58,6 +58,12 @@ public:
     CompositingOperation compositingOperation() const;
     void setCompositingOperation(CompositingOperation operation);
 
+    // Moves the origin of later drawing by (dx, dy) points, until the state is restored.
+    void translateBy(double dx, double dy);
+    // Limits later drawing to the rectangle or the path's inside, until the state is restored.
+    void clipToRect(const Rect& rect);
+    void clipToPath(const Path& path);
+
     // Fill and stroke use the state's colours, line width and compositing operation.
     void fill(const Path& path);
     void stroke(const Path& path);

@@ -47,7 +47,7 @@ void ClassicPeer::setPairingState(std::optional<Value> pairingState)
     m_pairingState = std::move(pairingState);
 }
 
-std::optional<Value> ClassicPeer::valueForKey(const std::string& key) const
+AnyValue ClassicPeer::valueForKey(const std::string& key) const
 {
     if (key != "pairingState")
         return Object::valueForKey(key);

@@ -33,7 +33,7 @@ public:
     void setName(std::optional<std::string> name);
     void setPairingState(std::optional<Value> pairingState);
 
-    std::optional<Value> valueForKey(const std::string& key) const override;
+    AnyValue valueForKey(const std::string& key) const override;
     std::string description() const override;
 
 private:

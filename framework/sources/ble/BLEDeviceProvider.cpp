@@ -112,7 +112,7 @@ void BLEDeviceProvider::handleFoundDevice(const std::shared_ptr<platform::BLEDev
     if (peer == peers->end())
         return;
     auto pairingState = (*peer)->valueForKey("pairingState");
-    if (!pairingState || !pairingState->boolValue().value_or(false))
+    if (!pairingState.value() || !pairingState.value()->boolValue().value_or(false))
         return;
 
     m_synchronizationQueue->sync([&] { m_devices[*identifier] = Pair { device, *peer }; });

@@ -1,0 +1,215 @@
+#include "platform/appkit/XcbConnection.h"
+
+#include "platform/appkit/AppKitLog.h"
+#include "platform/dispatch/RunLoop.h"
+#include "platform/dispatch/ThreadChecks.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace platform {
+
+namespace {
+
+template<typename Reply>
+XcbReply<Reply> owned(Reply* reply)
+{
+    return XcbReply<Reply>(reply);
+}
+
+}
+
+std::shared_ptr<XcbConnection> XcbConnection::open(const std::string& displayName)
+{
+    PLATFORM_ASSERT_MAIN_THREAD();
+    int screenNumber = 0;
+    xcb_connection_t* connection = xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), &screenNumber);
+    auto screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int index = 0; !xcb_connection_has_error(connection) && index < screenNumber && screens.rem; ++index)
+        xcb_screen_next(&screens);
+    if (xcb_connection_has_error(connection) || !screens.rem) {
+        xcb_disconnect(connection);
+        return nullptr;
+    }
+    std::shared_ptr<XcbConnection> result(new XcbConnection(connection, screens.data));
+    std::weak_ptr<XcbConnection> weak = result;
+    result->m_watch = RunLoop::main().addFileDescriptor(xcb_get_file_descriptor(connection), [weak] {
+        if (auto connection = weak.lock())
+            connection->readable();
+    });
+    return result;
+}
+
+XcbConnection::XcbConnection(xcb_connection_t* connection, const xcb_screen_t* screen)
+    : m_connection(connection)
+    , m_screen(screen)
+{
+}
+
+XcbConnection::~XcbConnection()
+{
+    m_watch.reset();
+    xcb_disconnect(m_connection);
+}
+
+bool XcbConnection::hasError() const
+{
+    return xcb_connection_has_error(m_connection) != 0;
+}
+
+xcb_atom_t XcbConnection::atom(std::string_view name)
+{
+    PLATFORM_ASSERT_MAIN_THREAD();
+    if (auto known = m_atoms.find(std::string(name)); known != m_atoms.end())
+        return known->second;
+    internAtoms({ name });
+    return m_atoms[std::string(name)];
+}
+
+void XcbConnection::internAtoms(std::initializer_list<std::string_view> names)
+{
+    PLATFORM_ASSERT_MAIN_THREAD();
+    std::vector<std::pair<std::string, xcb_intern_atom_cookie_t>> cookies;
+    for (auto name : names) {
+        if (!m_atoms.contains(std::string(name)))
+            cookies.emplace_back(name, xcb_intern_atom(m_connection, 0, name.size(), name.data()));
+    }
+    for (auto& [name, cookie] : cookies) {
+        auto reply = owned(xcb_intern_atom_reply(m_connection, cookie, nullptr));
+        m_atoms[name] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+    scheduleQueuedEvents();
+}
+
+std::string XcbConnection::atomName(xcb_atom_t atom)
+{
+    auto reply = owned(xcb_get_atom_name_reply(m_connection, xcb_get_atom_name(m_connection, atom), nullptr));
+    scheduleQueuedEvents();
+    if (!reply)
+        return {};
+    return std::string(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()));
+}
+
+std::optional<XcbProperty> XcbConnection::property(xcb_window_t window, xcb_atom_t name)
+{
+    PLATFORM_ASSERT_MAIN_THREAD();
+    // Lengths count 32-bit units; ask for all of it at once.
+    auto cookie = xcb_get_property(m_connection, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, UINT32_MAX / 4);
+    auto reply = owned(xcb_get_property_reply(m_connection, cookie, nullptr));
+    scheduleQueuedEvents();
+    if (!reply || reply->type == XCB_ATOM_NONE)
+        return std::nullopt;
+    auto* items = static_cast<const std::uint8_t*>(xcb_get_property_value(reply.get()));
+    int length = xcb_get_property_value_length(reply.get());
+    return XcbProperty { reply->type, reply->format, std::vector<std::uint8_t>(items, items + length) };
+}
+
+void XcbConnection::setProperty(xcb_window_t window, xcb_atom_t name, xcb_atom_t type, std::uint8_t format,
+    const void* items, std::uint32_t count)
+{
+    PLATFORM_ASSERT_MAIN_THREAD();
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, name, type, format, count, items);
+}
+
+void XcbConnection::setAtomsProperty(xcb_window_t window, std::string_view name, const std::vector<xcb_atom_t>& atoms)
+{
+    setProperty(window, atom(name), XCB_ATOM_ATOM, 32, atoms.data(), atoms.size());
+}
+
+void XcbConnection::setCardinalsProperty(xcb_window_t window, std::string_view name, const std::vector<std::uint32_t>& values)
+{
+    setProperty(window, atom(name), XCB_ATOM_CARDINAL, 32, values.data(), values.size());
+}
+
+void XcbConnection::setTextProperty(xcb_window_t window, std::string_view name, std::string_view utf8)
+{
+    setProperty(window, atom(name), atom("UTF8_STRING"), 8, utf8.data(), utf8.size());
+}
+
+std::optional<std::uint8_t> XcbConnection::extensionFirstEvent(xcb_extension_t* extension)
+{
+    const auto* data = xcb_get_extension_data(m_connection, extension);
+    scheduleQueuedEvents();
+    if (!data || !data->present)
+        return std::nullopt;
+    return data->first_event;
+}
+
+Subscription XcbConnection::addEventHandler(EventHandler handler)
+{
+    PLATFORM_ASSERT_MAIN_THREAD();
+    std::uint64_t id = ++m_lastHandlerID;
+    m_handlers.emplace_back(id, std::make_shared<EventHandler>(std::move(handler)));
+    std::weak_ptr<XcbConnection> weak = weak_from_this();
+    return Subscription([weak, id] {
+        if (auto connection = weak.lock())
+            std::erase_if(connection->m_handlers, [id](const auto& entry) { return entry.first == id; });
+    });
+}
+
+void XcbConnection::flush()
+{
+    PLATFORM_ASSERT_MAIN_THREAD();
+    xcb_flush(m_connection);
+    scheduleQueuedEvents();
+    checkConnection();
+}
+
+void XcbConnection::sync()
+{
+    PLATFORM_ASSERT_MAIN_THREAD();
+    owned(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    while (auto* event = xcb_poll_for_queued_event(m_connection))
+        handle(event);
+    checkConnection();
+}
+
+void XcbConnection::readable()
+{
+    while (auto* event = xcb_poll_for_event(m_connection))
+        handle(event);
+    checkConnection();
+}
+
+void XcbConnection::scheduleQueuedEvents()
+{
+    if (m_queuedEventsScheduled)
+        return;
+    m_queuedEventsScheduled = true;
+    std::weak_ptr<XcbConnection> weak = weak_from_this();
+    RunLoop::main().perform([weak] {
+        auto connection = weak.lock();
+        if (!connection)
+            return;
+        connection->m_queuedEventsScheduled = false;
+        while (auto* event = xcb_poll_for_queued_event(connection->m_connection))
+            connection->handle(event);
+    });
+}
+
+void XcbConnection::handle(xcb_generic_event_t* event)
+{
+    auto owner = owned(event);
+    if (event->response_type == 0) {
+        const auto* error = reinterpret_cast<const xcb_generic_error_t*>(event);
+        appKitLog().error("X request %d.%d failed with error %d (resource 0x%x)",
+            error->major_code, error->minor_code, error->error_code, error->resource_id);
+        return;
+    }
+    auto handlers = m_handlers;
+    for (const auto& [id, handler] : handlers) {
+        auto stillThere = [id = id](const auto& entry) { return entry.first == id; };
+        if (std::ranges::any_of(m_handlers, stillThere))
+            (*handler)(*event);
+    }
+}
+
+void XcbConnection::checkConnection()
+{
+    if (!m_watch || !hasError())
+        return;
+    appKitLog().error("the connection to the X server was lost (xcb error %d)", xcb_connection_has_error(m_connection));
+    m_watch.reset();
+}
+
+}
