@@ -19,6 +19,8 @@
 #include <benchmark/benchmark.h>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <string_view>
 
 namespace {
 
@@ -107,15 +109,19 @@ void BM_ListAndSnapshots(benchmark::State& state)
     }
 }
 
-long residentKilobytes(pid_t pid)
+// The sum of the lines of a /proc file that start with one of the fields, in kB.
+long kilobytes(const std::string& path, std::initializer_list<std::string_view> fields)
 {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::ifstream file(path);
     std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
+    long total = 0;
+    while (std::getline(file, line)) {
+        for (auto field : fields) {
+            if (line.rfind(field, 0) == 0)
+                total += std::stol(line.substr(field.size()));
+        }
     }
-    return -1;
+    return total;
 }
 
 // Starts the program through a shell that prints its process identifier, waits for `readyLine`
@@ -127,7 +133,7 @@ void measureResidentMemory(benchmark::State& state, const std::string& program, 
     platform::ScopedEnvironmentVariable runtimeVariable("XDG_RUNTIME_DIR", home.path().string());
     platform::ScopedEnvironmentVariable worldVariable("DEVICE_WORLD_FILE", EXAMPLE_WORLD);
     platform::ScopedEnvironmentVariable busVariable("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
-    long kilobytes = -1;
+    long resident = -1, unshared = -1;
     for (auto _ : state) {
         platform::ChildProcess process({ "/bin/sh", "-c", "( " + program + " ) 2>&1 & echo $!; wait $!" });
         pid_t pid = std::stoi(process.readLine().value_or("0"));
@@ -135,10 +141,13 @@ void measureResidentMemory(benchmark::State& state, const std::string& program, 
             if (line->find(readyLine) != std::string::npos)
                 break;
         }
-        kilobytes = residentKilobytes(pid);
+        const std::string proc = "/proc/" + std::to_string(pid);
+        resident = kilobytes(proc + "/status", { "VmRSS:" });
+        unshared = kilobytes(proc + "/smaps_rollup", { "Private_Clean:", "Private_Dirty:" });
         kill(pid, SIGTERM);
     }
-    state.counters["rss_kB"] = static_cast<double>(kilobytes);
+    state.counters["rss_kB"] = static_cast<double>(resident);
+    state.counters["private_kB"] = static_cast<double>(unshared);
 }
 
 void BM_HelperResidentMemory(benchmark::State& state)
@@ -150,7 +159,7 @@ void BM_HelperResidentMemory(benchmark::State& state)
 
 void BM_MinimalProgramResidentMemory(benchmark::State& state)
 {
-    measureResidentMemory(state, "echo ready; exec sleep 30", "ready");
+    measureResidentMemory(state, "echo ready; read line", "ready");
 }
 
 BENCHMARK(BM_Refresh)->Args({ 10, 0 })->Args({ 100, 0 })->Args({ 10, 1 })->Args({ 10, 20 })->Args({ 100, 1 })->Args({ 100, 20 })->Unit(benchmark::kMicrosecond);
@@ -163,5 +172,6 @@ BENCHMARK(BM_MinimalProgramResidentMemory)->Iterations(1)->Unit(benchmark::kMill
 int main(int argc, char** argv)
 {
     return ampora::bench::runComparingWithBaselines(argc, argv,
-        { { "BM_Refresh", "BM_ListAndSnapshots" }, { "BM_HelperResidentMemory", "BM_MinimalProgramResidentMemory" } });
+        { { "BM_Refresh", "BM_ListAndSnapshots" }, { "BM_HelperResidentMemory", "BM_MinimalProgramResidentMemory", "rss_kB" },
+            { "BM_HelperResidentMemory", "BM_MinimalProgramResidentMemory", "private_kB" } });
 }

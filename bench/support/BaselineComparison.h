@@ -5,13 +5,18 @@
 // benchmark with repetitions is compared by their median.
 
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace ampora::bench {
 
-// Pairs of benchmark names (without arguments): {measured, baseline}. Runs with the same
-// argument suffix are compared.
-int runComparingWithBaselines(int argc, char** argv, const std::vector<std::pair<std::string, std::string>>& pairs);
+// A benchmark and its baseline (names without arguments): runs with the same argument suffix are
+// compared by their time, or by the named counter of both when one is given.
+struct Comparison {
+    std::string measured;
+    std::string baseline;
+    std::string counter = {};
+};
+
+int runComparingWithBaselines(int argc, char** argv, const std::vector<Comparison>& comparisons);
 
 }
