@@ -8,7 +8,13 @@ set(AMPORA_FRAMEWORK_BUNDLE "${AMPORA_APP_BUNDLE}/Contents/Frameworks/AmporaKit.
 # run path, so programs outside the bundle (tests, tools, benchmarks) name the folder themselves.
 set(CMAKE_BUILD_RPATH "${AMPORA_FRAMEWORK_BUNDLE}")
 
-set(AMPORA_WARNINGS -Wall -Wextra -Werror)
+# Warnings are errors in the project's own presets and CI (AMPORA_WERROR=ON there), not in a build
+# that someone configures by hand with another compiler or flags.
+option(AMPORA_WERROR "Treat compiler warnings as errors" OFF)
+set(AMPORA_WARNINGS -Wall -Wextra)
+if(AMPORA_WERROR)
+    list(APPEND AMPORA_WARNINGS -Werror)
+endif()
 
 # Adds every listed folder (or, with no arguments, every direct subfolder) that has a CMakeLists.txt.
 function(ampora_add_subdirectories)

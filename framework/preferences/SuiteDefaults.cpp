@@ -27,15 +27,14 @@ std::shared_ptr<platform::UserDefaults> suiteDefaults()
 
 std::string suiteDefaultsPlistURL()
 {
-    auto container = platform::containerPathForAppGroup(suiteName());
+    auto container = platform::appGroupContainerPath(suiteName());
     if (!container) {
         Log::frameworkLog().fault("Cannot find the container of the app group %s (is HOME set?)", suiteName());
         std::abort();
     }
     std::filesystem::path folder = std::filesystem::path(*container) / "Library" / "Preferences";
     std::error_code ignored;
-    if (!std::filesystem::exists(folder, ignored))
-        std::filesystem::create_directories(folder, ignored);
+    std::filesystem::create_directories(folder, ignored);
     return (folder / (suiteName() + ".plist")).string();
 }
 

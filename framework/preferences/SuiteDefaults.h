@@ -34,12 +34,13 @@ inline constexpr const char* notificationsEnabledKey = "notificationsEnabled";
 std::string suiteName();
 
 // A new defaults object on the suite at every call. Ends the process with a fatal error when the
-// suite cannot be opened (no home to hold the app group's container): a packaging error.
+// suite cannot be opened (no home to hold the app group's container): a packaging error. A home
+// where the container cannot be made gives a suite that works from memory (see UserDefaults).
 std::shared_ptr<platform::UserDefaults> suiteDefaults();
 
 // The path of the suite's property-list file, <container>/Library/Preferences/<suite>.plist;
 // creates the folder when missing (a failure to do so is ignored). Ends the process with a fatal
-// error when the app group's container cannot be found.
+// error when there is no home to hold the app group's container.
 std::string suiteDefaultsPlistURL();
 
 // The stored entries in array order; an entry dictionary that does not decode is dropped, and a

@@ -29,7 +29,12 @@ protected:
         m_listener->setDelegate(m_connectionCenter);
         m_appDelegate = std::make_shared<AppDelegate>(m_preferencesCenter, m_connectionCenter, m_listener);
     }
-    void TearDown() override { m_listener->invalidate(); }
+    void TearDown() override
+    {
+        m_listener->invalidate();
+        // Work the centres queued (the authorisation request among it) ends before the recorder.
+        m_environment.runUntilIdle();
+    }
 
     std::filesystem::path socketPath() const { return m_home.path() / "mach" / "org.example.helper-test"; }
 

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 
 // The helper agent. Its long-lived objects are made in this order and kept until the process
 // ends; device observation runs before the application exists, the listener is resumed last.
@@ -22,6 +23,9 @@
 // wait until it is resumed.
 int main()
 {
+    // Buffers of a megabyte or so come and go with the connections; mapped on their own, they go
+    // back to the system when freed instead of staying in the threads' heaps.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     auto helperBundleIdentifier = platform::Bundle::main()->bundleIdentifier();
     if (!helperBundleIdentifier) {
         std::fprintf(stderr, "fatal: the helper bundle %s has no identifier\n", platform::Bundle::main()->bundlePath().c_str());

@@ -144,13 +144,15 @@ bool ConnectionCenter::listenerShouldAcceptNewConnection(platform::XPCListener&,
             else
                 Log::helperLog().debug("connection was invalidated: %@", connection->description());
         }
+        // Queued, not waited for: a worker of the connection's queue never blocks on the table's.
         if (auto self = weakSelf.lock())
-            self->m_xpcConnectionAccessQueue->sync([&] { self->removeConnection(key); });
+            self->m_xpcConnectionAccessQueue->async([self, key] { self->removeConnection(key); });
     };
     connection->setInvalidationHandler([handler] { handler(false); });
     connection->setInterruptionHandler([handler] { handler(true); });
+    // Entered before the connection can close, so its removal always comes after it.
+    m_xpcConnectionAccessQueue->async([self = shared_from_this(), key, connection] { self->m_activeConnections[key] = connection; });
     connection->resume();
-    m_xpcConnectionAccessQueue->sync([&] { m_activeConnections[key] = connection; });
     Log::helperLog().info("did accept new connection: %@", connection->description());
     return true;
 }

@@ -36,8 +36,10 @@ namespace ampora {
 //
 // Threads: refreshDevices, the low-battery rule and the snapshot/throttle state run on the main
 // queue only. The listener's question and the connection handlers arrive on XPC queues; the
-// table is touched only inside sync blocks on `xpcConnectionAccessQueue`. devices() is answered on
-// the connection's queue from the observer and the preferences centre, which any thread may read.
+// table is touched only on `xpcConnectionAccessQueue`: entries are added and removed by tasks
+// queued there (no XPC worker waits for the table), and read in sync blocks from the main queue
+// and tests. devices() is answered on the connection's queue from the observer and the preferences
+// centre, which any thread may read.
 // One instance per helper process, kept until the process ends.
 class ConnectionCenter final : public platform::XPCListenerDelegate,
                                public DeviceObserverRemote,

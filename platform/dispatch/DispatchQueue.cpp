@@ -134,7 +134,7 @@ void DispatchQueue::startDrain()
 
 void DispatchQueue::drain()
 {
-    for (;;) {
+    for (size_t ran = 0;; ++ran) {
         Item item;
         {
             std::lock_guard lock(m_mutex);
@@ -142,8 +142,15 @@ void DispatchQueue::drain()
                 m_isOwned = false;
                 return;
             }
-            item = std::move(m_items.front());
-            m_items.pop_front();
+            if (ran < tasksPerTurn) {
+                item = std::move(m_items.front());
+                m_items.pop_front();
+            }
+        }
+        if (!item.task && !item.waiter) {
+            // The turn is over: the queue, still owned, goes behind the work of other queues.
+            startDrain();
+            return;
         }
         if (item.waiter) {
             // The queue now belongs to the sync caller, which starts a new drain when it is done.

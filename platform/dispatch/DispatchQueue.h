@@ -18,11 +18,16 @@ namespace platform {
 //     queue->async([] { ... });                // later, on the queue
 //     queue->sync([&] { value = m_value; });   // waits for the tasks before it, then runs
 //
+// Queues share the pool fairly: a queue runs at most tasksPerTurn tasks in a row, then waits behind
+// the work of other queues, so a queue that is fed without pause cannot keep others from running.
+//
 // All members may be called from any thread. A pending task (async, a waiting asyncAfter) keeps its
 // queue alive. Tasks that throw end the process, except in sync, where the exception reaches the
 // caller.
 class DispatchQueue : public std::enable_shared_from_this<DispatchQueue> {
 public:
+    static constexpr size_t tasksPerTurn = 64;
+
     static std::shared_ptr<DispatchQueue> create(std::string label);
     static std::shared_ptr<DispatchQueue> main();
 

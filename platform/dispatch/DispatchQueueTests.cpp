@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <future>
 #include <latch>
 #include <mutex>
 #include <thread>
@@ -80,6 +81,29 @@ TEST(DispatchQueue, SyncFromEveryBusyWorkerStillRunsTheQueue)
     for (auto& caller : callers)
         caller->sync([] { });
     EXPECT_EQ(synced, width);
+}
+
+TEST(DispatchQueue, WorkersAddedForBlockedSyncsEndOnceTheyAreDone)
+{
+    TestEnvironment environment;
+    const size_t blocked = 200;
+    auto target = DispatchQueue::create("closed gate");
+    std::promise<void> gate;
+    target->async([opened = gate.get_future().share()] { opened.wait(); });
+    std::latch waiting(static_cast<std::ptrdiff_t>(blocked));
+    std::vector<std::shared_ptr<DispatchQueue>> callers;
+    for (size_t i = 0; i < blocked; ++i) {
+        callers.push_back(DispatchQueue::create("caller"));
+        callers.back()->async([&] {
+            waiting.count_down();
+            target->sync([] { });
+        });
+    }
+    waiting.wait();
+    EXPECT_GT(WorkerPool::shared().threadCount(), WorkerPool::shared().width());
+    gate.set_value();
+    environment.runUntilIdle();
+    EXPECT_LE(WorkerPool::shared().threadCount(), WorkerPool::shared().width());
 }
 
 TEST(DispatchQueue, SyncOntoCurrentQueueAborts)

@@ -37,6 +37,12 @@ void WorkerPool::submit(std::function<void()> job)
     wakeOrSpawnLocked();
 }
 
+size_t WorkerPool::threadCount()
+{
+    std::lock_guard lock(m_mutex);
+    return m_threads;
+}
+
 bool WorkerPool::isWorkerThread()
 {
     return t_isWorkerThread;
@@ -79,7 +85,14 @@ void WorkerPool::runWorker()
         lock.unlock();
         runJob(job);
         job = nullptr;
+        lock.lock();
+        const bool surplus = m_threads - m_blocked > m_width;
+        if (surplus)
+            --m_threads;
+        lock.unlock();
         PendingWork::shared().finish();
+        if (surplus)
+            return;
         lock.lock();
     }
 }

@@ -1,5 +1,8 @@
 #include "platform/foundation/BinaryPlistReader.h"
 
+#include "platform/foundation/BinaryPlistWriter.h"
+#include "platform/foundation/UTF8.h"
+
 #include <algorithm>
 #include <bit>
 #include <climits>
@@ -15,23 +18,20 @@ struct Unreadable {
     const char* reason;
 };
 
-void appendUTF8(std::string& text, char32_t point)
+// A string or date that could not be written back would make every later write of a file that holds
+// it fail, so it makes the whole property list unreadable.
+Value writableText(std::string text)
 {
-    if (point < 0x80) {
-        text.push_back(static_cast<char>(point));
-    } else if (point < 0x800) {
-        text.push_back(static_cast<char>(0xC0 | (point >> 6)));
-        text.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-    } else if (point < 0x10000) {
-        text.push_back(static_cast<char>(0xE0 | (point >> 12)));
-        text.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
-        text.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-    } else {
-        text.push_back(static_cast<char>(0xF0 | (point >> 18)));
-        text.push_back(static_cast<char>(0x80 | ((point >> 12) & 0x3F)));
-        text.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
-        text.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-    }
+    if (!BinaryPlistWriter::isWritableText(text))
+        throw Unreadable { "binary property list has a string that is not valid UTF-8 or holds a NUL character" };
+    return Value(std::move(text));
+}
+
+Value writableDate(double seconds)
+{
+    if (!BinaryPlistWriter::isWritableDate(seconds))
+        throw Unreadable { "binary property list has a date outside the range a property list can store" };
+    return Value::date(seconds);
 }
 
 bool isHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit < 0xDC00; }
@@ -170,7 +170,7 @@ Value BinaryPlistReader::readScalar(uint64_t offset)
         break;
     case 0x3:
         if (info == 3)
-            return Value::date(std::bit_cast<double>(fixed(8)));
+            return writableDate(std::bit_cast<double>(fixed(8)));
         break;
     case 0x4: {
         Extent data = extent(offset, 1);
@@ -178,8 +178,9 @@ Value BinaryPlistReader::readScalar(uint64_t offset)
         return Value(Value::Data(begin, begin + data.count));
     }
     case 0x5: {
-        Extent text = extent(offset, 1);
-        return Value(std::string(reinterpret_cast<const char*>(m_bytes.data() + text.start), text.count));
+        Extent extent = this->extent(offset, 1);
+        std::string text(reinterpret_cast<const char*>(m_bytes.data() + extent.start), extent.count);
+        return writableText(std::move(text));
     }
     case 0x6: {
         Extent text = extent(offset, 2);
@@ -195,7 +196,7 @@ Value BinaryPlistReader::readScalar(uint64_t offset)
                 appendUTF8(utf8, isHighSurrogate(unit) || isLowSurrogate(unit) ? 0xFFFD : unit);
             }
         }
-        return Value(std::move(utf8));
+        return writableText(std::move(utf8));
     }
     case 0x8:
         if (info < 8)
@@ -236,7 +237,7 @@ void BinaryPlistReader::readContainer(Slot& slot, uint8_t type, uint64_t offset,
     Value::Dictionary dictionary;
     for (uint64_t index = 0; index < entries.count; ++index) {
         const std::string* key = element(index).value.stringValue();
-        if (!key || key->find('\0') != std::string::npos)
+        if (!key)
             throw Unreadable { "binary property list has a dictionary key that is not a valid string" };
         // Keys come sorted from our writer: the hint makes each insertion constant time.
         dictionary.insert_or_assign(dictionary.end(), *key, element(entries.count + index).value);

@@ -14,8 +14,9 @@ namespace platform {
 // Reads a binary property list ("bplist00") straight into a Value, in one pass. The bytes are
 // outside input: the trailer and offset table, every reference and every object's extent are
 // checked as they are read; cycles, nesting deeper than depthLimit, trees of more than nodeLimit
-// values once shared objects are counted at every place they appear, and dictionary keys that are
-// not strings or hold a NUL are refused. An object referred to from several places is read once and
+// values once shared objects are counted at every place they appear, dictionary keys that are not
+// strings, and strings and dates that no writer could store again (invalid UTF-8, NUL, dates that
+// BinaryPlistWriter::isWritableDate refuses) are refused. An object referred to from several places is read once and
 // shared (Values are immutable), so the work is bounded by the size of the file, not by the size of
 // the tree it describes. Sets read as arrays, UTF-16 text is turned into UTF-8 (an unpaired
 // surrogate becomes U+FFFD), duplicate keys keep the last value. Used by PropertyList; one reader

@@ -22,17 +22,12 @@ std::optional<std::string> userPreferencesDirectory()
     return (std::filesystem::path(*home) / "Library" / "Preferences").string();
 }
 
-std::optional<std::string> containerPathForAppGroup(const std::string& group)
+std::optional<std::string> appGroupContainerPath(const std::string& group)
 {
     auto home = homeDirectory();
     if (!home || !isSingleFileName(group))
         return std::nullopt;
-    std::filesystem::path container = std::filesystem::path(*home) / "Library" / "Group Containers" / group;
-    std::error_code error;
-    std::filesystem::create_directories(container, error);
-    if (!std::filesystem::is_directory(container, error))
-        return std::nullopt;
-    return container.string();
+    return (std::filesystem::path(*home) / "Library" / "Group Containers" / group).string();
 }
 
 bool isSingleFileName(std::string_view name)

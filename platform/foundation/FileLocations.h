@@ -20,9 +20,9 @@ std::optional<std::string> homeDirectory();
 // <home>/Library/Preferences; nullopt without a home.
 std::optional<std::string> userPreferencesDirectory();
 
-// The app group's container, created (with its parents) when missing. nullopt without a home, for
-// a group name that is not a single file-name component, or when the folder cannot be created.
-std::optional<std::string> containerPathForAppGroup(const std::string& group);
+// The path of the app group's container, without touching the disk. nullopt without a home or for
+// a group name that is not a single file-name component.
+std::optional<std::string> appGroupContainerPath(const std::string& group);
 
 // A name that stays one component of a path: not empty, not "." or "..", no '/' and no NUL.
 bool isSingleFileName(std::string_view name);

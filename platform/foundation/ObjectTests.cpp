@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -10,6 +11,12 @@ namespace {
 
 class Counter : public Object {
 public:
+    Counter() = default;
+    Counter(const Counter& other)
+        : Object(other)
+        , m_level(other.m_level.load())
+    {
+    }
     void setLevel(int level)
     {
         willChangeValueForKey("level");
@@ -19,12 +26,13 @@ public:
     AnyValue valueForKey(const std::string& key) const override
     {
         if (key == "level")
-            return Value(m_level);
+            return Value(m_level.load());
         return Object::valueForKey(key);
     }
 
 private:
-    int m_level { 0 };
+    // Set from several threads at once in RegistrationFromManyThreads.
+    std::atomic<int> m_level { 0 };
 };
 
 TEST(Object, NotifiesObserversOfTheKeyInOrder)

@@ -2,7 +2,9 @@
 
 #include "platform/foundation/BinaryPlistReader.h"
 #include "platform/foundation/BinaryPlistWriter.h"
+#include "platform/foundation/XMLPlistReader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -38,157 +40,6 @@ void setReason(std::string* failureReason, std::string reason)
 bool startsWith(std::span<const uint8_t> bytes, std::string_view prefix)
 {
     return bytes.size() >= prefix.size() && std::memcmp(bytes.data(), prefix.data(), prefix.size()) == 0;
-}
-
-// libplist aborts on a dictionary key that holds a NUL: refuse NUL bytes and references to it.
-bool xmlHoldsNul(std::string_view text)
-{
-    if (text.find('\0') != std::string_view::npos)
-        return true;
-    for (size_t position = text.find("&#"); position != std::string_view::npos; position = text.find("&#", position + 2)) {
-        size_t digits = position + 2;
-        if (digits < text.size() && (text[digits] == 'x' || text[digits] == 'X'))
-            ++digits;
-        size_t end = text.find_first_not_of('0', digits);
-        if (end != digits && (end == std::string_view::npos || text[end] == ';'))
-            return true;
-    }
-    return false;
-}
-
-// libplist's XML reader recurses per element and frees recursively, so deep nesting must be
-// refused before it parses. Counts open <array>/<dict> elements, skipping comments.
-bool xmlNestsTooDeeply(std::string_view text, size_t limit)
-{
-    size_t depth = 0;
-    for (size_t position = text.find('<'); position != std::string_view::npos; position = text.find('<', position + 1)) {
-        std::string_view rest = text.substr(position + 1);
-        if (rest.starts_with("!--")) {
-            position = text.find("-->", position);
-            if (position == std::string_view::npos)
-                break;
-            continue;
-        }
-        bool closing = rest.starts_with('/');
-        if (closing)
-            rest.remove_prefix(1);
-        size_t nameLength = rest.starts_with("array") ? 5 : rest.starts_with("dict") ? 4 : 0;
-        if (!nameLength || rest.size() == nameLength)
-            continue;
-        char after = rest[nameLength];
-        if (after != '>' && after != '/' && !std::isspace(static_cast<unsigned char>(after)))
-            continue;
-        size_t end = rest.find('>');
-        bool selfClosing = end != std::string_view::npos && end > 0 && rest[end - 1] == '/';
-        if (closing)
-            depth -= depth ? 1 : 0;
-        else if (!selfClosing && ++depth > limit)
-            return true;
-    }
-    return false;
-}
-
-Value integerFromNode(plist_t node)
-{
-    uint64_t bits = 0;
-    plist_get_uint_val(node, &bits);
-    if (bits <= static_cast<uint64_t>(INT64_MAX))
-        return Value(static_cast<int64_t>(bits));
-    // libplist keeps negative numbers and large unsigned ones in the same 64 bits and tells them
-    // apart only by a private width, which its XML writer shows as a minus sign.
-    char* xml = nullptr;
-    uint32_t length = 0;
-    plist_to_xml(node, &xml, &length);
-    bool negative = xml && std::string_view(xml, length).find("<integer>-") != std::string_view::npos;
-    plist_to_xml_free(xml);
-    return negative ? Value(static_cast<int64_t>(bits)) : Value(bits);
-}
-
-Value valueFromNode(plist_t node, size_t depth);
-
-Value arrayFromNode(plist_t node, size_t depth)
-{
-    Value::Array array;
-    uint32_t size = plist_array_get_size(node);
-    array.reserve(size);
-    for (uint32_t index = 0; index < size; ++index)
-        array.push_back(valueFromNode(plist_array_get_item(node, index), depth + 1));
-    return Value(std::move(array));
-}
-
-Value dictionaryFromNode(plist_t node, size_t depth)
-{
-    Value::Dictionary dictionary;
-    plist_dict_iter iterator = nullptr;
-    plist_dict_new_iter(node, &iterator);
-    if (!iterator)
-        throw ConversionError { "property list dictionary cannot be read" };
-    std::unique_ptr<void, decltype(&std::free)> iteratorOwner(iterator, &std::free);
-    while (true) {
-        char* key = nullptr;
-        plist_t item = nullptr;
-        plist_dict_next_item(node, iterator, &key, &item);
-        if (!item) {
-            std::free(key);
-            break;
-        }
-        std::string keyText = key ? key : "";
-        std::free(key);
-        dictionary.insert_or_assign(std::move(keyText), valueFromNode(item, depth + 1));
-    }
-    return Value(std::move(dictionary));
-}
-
-Value valueFromNode(plist_t node, size_t depth)
-{
-    if (!node)
-        throw ConversionError { "property list has a missing value" };
-    if (depth > plistDepthLimit)
-        throw ConversionError { "property list is nested too deeply" };
-    switch (plist_get_node_type(node)) {
-    case PLIST_BOOLEAN: {
-        uint8_t value = 0;
-        plist_get_bool_val(node, &value);
-        return Value(value != 0);
-    }
-    case PLIST_UINT:
-        return integerFromNode(node);
-    case PLIST_REAL: {
-        double value = 0;
-        plist_get_real_val(node, &value);
-        return Value(value);
-    }
-    case PLIST_STRING:
-    case PLIST_KEY: {
-        uint64_t length = 0;
-        const char* text = plist_get_string_ptr(node, &length);
-        return Value(std::string(text ? text : "", text ? length : 0));
-    }
-    case PLIST_DATA: {
-        uint64_t length = 0;
-        const char* bytes = plist_get_data_ptr(node, &length);
-        return Value(Value::Data(bytes, bytes + (bytes ? length : 0)));
-    }
-    case PLIST_DATE: {
-        int32_t seconds = 0;
-        int32_t microseconds = 0;
-        plist_get_date_val(node, &seconds, &microseconds);
-        // libplist splits a negative time into a truncated second and a positive fraction.
-        double fraction = std::fabs(static_cast<double>(microseconds)) / 1e6;
-        return Value::date(seconds < 0 ? seconds - fraction : seconds + fraction);
-    }
-    case PLIST_UID: {
-        uint64_t value = 0;
-        plist_get_uid_val(node, &value);
-        return Value::uid(value);
-    }
-    case PLIST_ARRAY:
-        return arrayFromNode(node, depth);
-    case PLIST_DICT:
-        return dictionaryFromNode(node, depth);
-    default:
-        throw ConversionError { "property list has a value of an unknown type" };
-    }
 }
 
 PlistPointer nodeFromValue(const Value& value, size_t depth);
@@ -272,6 +123,29 @@ PlistPointer nodeFromValue(const Value& value, size_t depth)
     throw ConversionError { "unknown value type" };
 }
 
+// ".<name>.XXXXXX", as mkostemp fills the last six characters.
+std::string temporaryPattern(const std::filesystem::path& target)
+{
+    // Appended piece by piece: GCC 12 reports a false -Wrestrict for "." + string at -O3.
+    std::string pattern(".");
+    pattern += target.filename().string();
+    pattern += ".XXXXXX";
+    return pattern;
+}
+
+bool isTemporaryFileName(const std::string& name, const std::string& pattern)
+{
+    static constexpr size_t uniqueLength = 6;
+    if (name.size() != pattern.size() || name.compare(0, pattern.size() - uniqueLength, pattern, 0, pattern.size() - uniqueLength) != 0)
+        return false;
+    return std::all_of(name.end() - uniqueLength, name.end(), [](char character) { return std::isalnum(static_cast<unsigned char>(character)); });
+}
+
+std::filesystem::path folderOf(const std::filesystem::path& target)
+{
+    return target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+}
+
 std::string systemError(const std::string& what, const std::string& path)
 {
     return what + " " + path + ": " + std::strerror(errno);
@@ -302,27 +176,7 @@ std::optional<Value> parsePlist(std::span<const uint8_t> bytes, std::string* fai
     if (startsWith(bytes, "bplist"))
         return BinaryPlistReader::read(bytes, plistDepthLimit, plistNodeLimit, failureReason);
     std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (xmlHoldsNul(text)) {
-        setReason(failureReason, "XML property list holds a NUL character");
-        return std::nullopt;
-    }
-    if (xmlNestsTooDeeply(text, plistDepthLimit)) {
-        setReason(failureReason, "property list is nested too deeply");
-        return std::nullopt;
-    }
-    plist_t root = nullptr;
-    plist_from_xml(reinterpret_cast<const char*>(bytes.data()), static_cast<uint32_t>(bytes.size()), &root);
-    if (!root) {
-        setReason(failureReason, "malformed XML property list");
-        return std::nullopt;
-    }
-    PlistPointer owner(root);
-    try {
-        return valueFromNode(root, 0);
-    } catch (const ConversionError& error) {
-        setReason(failureReason, error.reason);
-        return std::nullopt;
-    }
+    return XMLPlistReader::read(text, plistDepthLimit, plistNodeLimit, failureReason);
 }
 
 std::optional<Value> parsePlist(std::string_view bytes, std::string* failureReason)
@@ -401,8 +255,8 @@ bool writePlistFile(const std::string& path, const Value& value, PlistFormat for
     if (!bytes)
         return false;
     std::filesystem::path target(path);
-    std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::filesystem::path folder = folderOf(target);
+    std::string temporary = (folder / temporaryPattern(target)).string();
     int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (descriptor < 0) {
         setReason(failureReason, systemError("cannot create a temporary file for", path));
@@ -423,6 +277,20 @@ bool writePlistFile(const std::string& path, const Value& value, PlistFormat for
         ::close(folderDescriptor);
     }
     return true;
+}
+
+size_t removeStaleTemporaryFiles(const std::string& path)
+{
+    std::filesystem::path target(path);
+    const std::string pattern = temporaryPattern(target);
+    std::error_code error;
+    size_t removed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folderOf(target), error)) {
+        std::error_code ignored;
+        if (isTemporaryFileName(entry.path().filename().string(), pattern) && entry.is_regular_file(ignored) && std::filesystem::remove(entry.path(), ignored))
+            ++removed;
+    }
+    return removed;
 }
 
 } // namespace platform

@@ -11,12 +11,13 @@
 
 namespace platform {
 
-// Reading and writing property lists: XML through libplist, binary with BinaryPlistReader and
-// BinaryPlistWriter.
+// Reading and writing property lists: XML is read with XMLPlistReader and written through libplist,
+// binary is read with BinaryPlistReader and written with BinaryPlistWriter.
 //
 // Input is treated as hostile: truncated or malformed bytes, containers nested deeper than
-// plistDepthLimit, cycles, and binary plists that would expand to more than plistNodeLimit values
-// are refused with a reason instead of crashing or hanging. Duplicate dictionary keys keep the
+// plistDepthLimit, cycles, plists that would expand to more than plistNodeLimit values and text that
+// could not be written back (invalid UTF-8, NUL) are refused with a reason instead of crashing or
+// hanging; neither reader recurses without a bound. Duplicate dictionary keys keep the
 // last value. XML dates carry whole seconds; binary dates keep microseconds. All functions are
 // thread-safe (no shared state) and never throw except std::bad_alloc.
 enum class PlistFormat { xml, binary };
@@ -40,5 +41,10 @@ std::optional<Value> readPlistFile(const std::string& path, std::string* failure
 // reader sees the old file or the new one, never a part. An existing file's mode is kept; a new
 // file gets 0644.
 bool writePlistFile(const std::string& path, const Value&, PlistFormat, std::string* failureReason = nullptr);
+
+// Removes the temporary files that writes of `path` killed midway left beside it (named as
+// writePlistFile names them); answers how many. Call only while no writer of `path` can be running,
+// for example under the file's write lock.
+size_t removeStaleTemporaryFiles(const std::string& path);
 
 } // namespace platform

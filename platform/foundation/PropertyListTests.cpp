@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -119,6 +120,41 @@ TEST(PropertyList, ReadsXmlText)
     EXPECT_EQ(value->find("Count")->integerValue(), 4);
     EXPECT_EQ(*value->find("Flags"), Value(Value::Array { Value(true), Value(false), Value(2.5) }));
     EXPECT_EQ(value->find("Empty")->arrayValue()->size(), 0u);
+}
+
+TEST(PropertyList, ReadsTheWholeXmlSyntax)
+{
+    struct Case {
+        std::string name;
+        std::string xml;
+        Value expected;
+    };
+    const std::vector<Case> cases = {
+        { "declaration, doctype with an internal subset, comments and instructions",
+            "<?xml version=\"1.0\"?>\n<!DOCTYPE plist [ <!ELEMENT plist ANY> <!-- > --> ]>\n<!-- a -->"
+            "<plist version=\"1.0\"><?pi x?><array><!-- <true/> --><true/></array><!-- b --></plist>\n",
+            Value(Value::Array { Value(true) }) },
+        { "a bare value", "<string>x</string>", Value("x") },
+        { "references and CDATA", "<string>&lt;&amp;&gt;&quot;&apos;&#233;&#x1F50B;<![CDATA[<!--</string>]]></string>",
+            Value("<&>\"'\xC3\xA9\xF0\x9F\x94\x8B<!--</string>") },
+        { "comment inside text", "<string>a<!-- x -->b</string>", Value("ab") },
+        { "empty forms", "<array><string/><dict/><array></array></array>",
+            Value(Value::Array { Value(""), Value(Value::Dictionary {}), Value(Value::Array {}) }) },
+        { "numbers", "<array><integer> -5 </integer><integer>0x10</integer><integer>18446744073709551615</integer>"
+                     "<real>2.5e3</real><real>-infinity</real></array>",
+            Value(Value::Array { Value(-5), Value(16), Value(UINT64_MAX), Value(2500.0), Value(-HUGE_VAL) }) },
+        { "dates and data", "<array><date>2001-01-01T00:01:00Z</date><date>2000-12-31T23:59:59.75Z</date>"
+                            "<data>\n\tAAH/\n\tYQ==\n</data></array>",
+            Value(Value::Array { Value::date(60), Value::date(-1), Value(Value::Data { 0, 1, 255, 'a' }) }) },
+        { "a keyed-archive UID", "<dict><key>CF$UID</key><integer>7</integer></dict>", Value::uid(7) },
+    };
+    for (const Case& testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        std::string reason;
+        auto value = parsePlist(testCase.xml, &reason);
+        ASSERT_TRUE(value) << reason;
+        EXPECT_EQ(*value, testCase.expected) << value->description();
+    }
 }
 
 // The binary reader and writer are our own: libplist, which writes and reads the XML form, checks
@@ -244,6 +280,30 @@ TEST(PropertyList, RefusesHostileInput)
     std::string deepXml = "<plist>";
     for (int index = 0; index < 100000; ++index)
         deepXml += "<array>";
+    // Markup inside CDATA is text: neither a comment opener nor closing tags may hide the nesting.
+    auto nested = [](const std::string& prefix, const std::string& open, const std::string& close) {
+        std::string xml = "<plist><array>" + prefix;
+        for (int index = 0; index < 250000; ++index)
+            xml += open;
+        for (int index = 0; index < 250000; ++index)
+            xml += close;
+        return xml + "</array></plist>";
+    };
+    std::string behindComment = nested("<string><![CDATA[<!--]]></string>", "<array>", "</array>");
+    behindComment.insert(behindComment.size() - 16, "<string><![CDATA[-->]]></string>");
+    std::string closingTagsInText;
+    for (int index = 0; index < 300; ++index)
+        closingTagsInText += "</array>";
+    std::string behindClosingTags = nested("<string><![CDATA[" + closingTagsInText + "]]></string>", "<array>", "</array>");
+    std::string deepDictionaries = nested("", "<dict><key>k</key>", "</dict>");
+    auto binaryString = [](Bytes text) {
+        Bytes object { static_cast<uint8_t>(0x50 | text.size()) };
+        object.insert(object.end(), text.begin(), text.end());
+        return binaryPlist({ arrayObject({ 1 }), object });
+    };
+    Bytes farDate { 0x33 };
+    appendBigEndian(farDate, std::bit_cast<uint64_t>(1e12), 8);
+    auto bytesOf = [](std::string_view text) { return Bytes(text.begin(), text.end()); };
     Bytes valid = binaryPlist({ arrayObject({ 1 }), integerFive });
     Bytes truncated(valid.begin(), valid.end() - 5);
 
@@ -265,8 +325,33 @@ TEST(PropertyList, RefusesHostileInput)
         { "deep binary nesting", binaryPlist(deepChain) },
         { "exponential sharing", binaryPlist(laughs) },
         { "deep through a shared object", binaryPlist(deepThroughSharing) },
-        { "deep XML nesting", Bytes(deepXml.begin(), deepXml.end()) },
-        { "unterminated XML", { '<', 'p', 'l', 'i', 's', 't', '>', '<', 'd', 'i', 'c', 't', '>', '<', 'k' } },
+        { "binary string holding a NUL", binaryString({ 'a', 0, 'b' }) },
+        { "binary string that is not UTF-8", binaryString({ 'a', 0xC3 }) },
+        { "binary UTF-16 string holding a NUL", binaryPlist({ { 0x61, 0x00, 0x00 } }) },
+        { "binary date beyond what a plist stores", binaryPlist({ farDate }) },
+        { "XML date beyond what a plist stores", bytesOf("<plist><date>2200-01-01T00:00:00Z</date></plist>") },
+        { "deep XML nesting", bytesOf(deepXml) },
+        { "deep XML behind a comment opener in CDATA", bytesOf(behindComment) },
+        { "deep XML behind closing tags in CDATA", bytesOf(behindClosingTags) },
+        { "deep XML dictionaries", bytesOf(deepDictionaries) },
+        { "unterminated XML", bytesOf("<plist><dict><k") },
+        { "unterminated XML comment", bytesOf("<plist><!-- <true/></plist>") },
+        { "XML NUL reference", bytesOf("<plist><string>a&#0;b</string></plist>") },
+        { "XML raw NUL", Bytes { '<', 's', 't', 'r', 'i', 'n', 'g', '>', 0, '<', '/', 's', 't', 'r', 'i', 'n', 'g', '>' } },
+        { "XML text that is not UTF-8", bytesOf("<plist><string>\xC3</string></plist>") },
+        { "XML unknown entity", bytesOf("<plist><string>&nbsp;</string></plist>") },
+        { "XML mismatched closing tag", bytesOf("<plist><array></dict></plist>") },
+        { "XML key without a value", bytesOf("<plist><dict><key>a</key></dict></plist>") },
+        { "XML value without a key", bytesOf("<plist><dict><true/></dict></plist>") },
+        { "XML container without a key", bytesOf("<plist><dict><array><true/></array></dict></plist>") },
+        { "XML element inside a string", bytesOf("<plist><string>a<true/></string></plist>") },
+        { "XML unknown element", bytesOf("<plist><set/></plist>") },
+        { "XML text outside an element", bytesOf("<plist>hello<true/></plist>") },
+        { "XML second value", bytesOf("<plist><true/><false/></plist>") },
+        { "XML bad integer", bytesOf("<plist><integer>12x</integer></plist>") },
+        { "XML integer out of range", bytesOf("<plist><integer>-9223372036854775809</integer></plist>") },
+        { "XML bad date", bytesOf("<plist><date>2001-13-01T00:00:00Z</date></plist>") },
+        { "XML bad base64", bytesOf("<plist><data>AB*=</data></plist>") },
     };
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.name);

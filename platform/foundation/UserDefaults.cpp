@@ -1,6 +1,7 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include "platform/foundation/FileLocations.h"
+#include "platform/foundation/FoundationLog.h"
 #include "platform/foundation/UserDefaultsFile.h"
 
 #include <charconv>
@@ -71,10 +72,15 @@ std::shared_ptr<UserDefaults> UserDefaults::createWithSuiteName(const std::strin
 
 std::shared_ptr<UserDefaults> UserDefaults::createWithAppGroup(const std::string& group)
 {
-    auto container = containerPathForAppGroup(group);
+    auto container = appGroupContainerPath(group);
     if (!container)
         return nullptr;
-    return createWithPath((std::filesystem::path(*container) / "Library" / "Preferences" / (group + ".plist")).string());
+    const std::filesystem::path folder = std::filesystem::path(*container) / "Library" / "Preferences";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error)
+        foundationLog().error("cannot make the settings folder %s (%s): settings are kept in memory only", folder.string(), error.message());
+    return createWithPath((folder / (group + ".plist")).string());
 }
 
 std::shared_ptr<UserDefaults> UserDefaults::createWithPath(const std::string& plistPath)

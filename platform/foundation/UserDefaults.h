@@ -22,7 +22,8 @@ class UserDefaultsFile;
 //
 // Files: a standard suite is <home>/Library/Preferences/<name>.plist; an app group's suite is
 // <home>/Library/Group Containers/<group>/Library/Preferences/<group>.plist (the container and the
-// folders are created). The files are ordinary binary property lists with a dictionary at the top.
+// folders are created; when they cannot be, an error line names the folder and the suite works from
+// memory: reads see this process's writes, which stay pending as for any failed write). The files are ordinary binary property lists with a dictionary at the top.
 //
 // Reading: every read reflects the file as it is now (a changed file is parsed again, an unchanged
 // one is not). A file that cannot be parsed reads as an empty suite (logged once); it is kept as

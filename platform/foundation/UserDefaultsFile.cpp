@@ -273,6 +273,8 @@ bool UserDefaultsFile::writePendingLocked()
         foundationLog().error("settings change kept in memory, not written: %s", reason);
         return false;
     }
+    if (size_t removed = removeStaleTemporaryFiles(m_path))
+        foundationLog().info("removed %d temporary files that interrupted writes left beside %s", int(removed), m_path);
     Loaded current = load();
     if (current.unreadableReason && current.identity.exists) {
         remember(current);

@@ -31,7 +31,8 @@ namespace platform {
 // - A write takes an advisory lock (flock on "<name>.plist.lock" beside the file) that every
 //   writing process takes, re-reads the file inside the lock, applies the change and replaces the
 //   whole file atomically (binary plist; temporary file, fsync, rename). An unreadable file is first
-//   kept as "<name>.plist.corrupt". A write that fails stays pending in memory, is visible to reads
+//   kept as "<name>.plist.corrupt"; temporary files that writers killed midway left beside the file
+//   are removed. A write that fails stays pending in memory, is visible to reads
 //   of this process and is retried by the next write or flush().
 // - Listeners hear the keys whose value changed as this process sees it: after a write, on the
 //   writing thread; after another process's write, on the watcher's thread (inotify on the folder).

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
@@ -237,10 +238,26 @@ TEST_F(UserDefaultsTest, TwoProcessesWritingTheirOwnKeysLoseNothingAndReadersNev
     EXPECT_EQ(*readPlistFile(groupPlist().string()), Value(Value::Dictionary { { "first", 500 }, { "second", 500 } }));
 }
 
+// A binary plist {"k" = <text>} with one-byte offsets and references.
+std::string binarySettingsWithText(const std::string& text)
+{
+    std::string bytes = "bplist00";
+    bytes += "\xD1\x01\x02";
+    bytes += "\x51k";
+    bytes += char(0x50 | text.size()) + text;
+    std::string trailer(6, '\0');
+    trailer += "\x01\x01";
+    trailer += std::string(7, '\0') + '\x03' + std::string(8, '\0') + std::string(7, '\0') + char(bytes.size() + 0);
+    bytes += std::string { '\x08', '\x0B', '\x0D' };
+    return bytes + trailer;
+}
+
 TEST_F(UserDefaultsTest, ACorruptFileReadsAsEmptyAndIsKeptBeforeTheNextWrite)
 {
-    const char* cases[] = { "not a plist at all", "bplist00\x01\x02", "<?xml version=\"1.0\"?><plist><array><string>x</string></array></plist>" };
-    for (const char* bytes : cases) {
+    const std::string cases[] = { "not a plist at all", "bplist00\x01\x02", "<?xml version=\"1.0\"?><plist><array><string>x</string></array></plist>",
+        // Strings that no write could store again.
+        binarySettingsWithText(std::string("a\0b", 3)), binarySettingsWithText("a\xC3") };
+    for (const std::string& bytes : cases) {
         SCOPED_TRACE(bytes);
         // A home of its own per case, so no watcher of an earlier case sees this file being written.
         TemporaryDirectory home;
@@ -259,6 +276,43 @@ TEST_F(UserDefaultsTest, ACorruptFileReadsAsEmptyAndIsKeptBeforeTheNextWrite)
         EXPECT_EQ(*readPlistFile(plist.string()), Value(Value::Dictionary { { "enabled", true } }));
         EXPECT_TRUE(defaults->boolForKey("enabled"));
     }
+}
+
+TEST_F(UserDefaultsTest, AHomeWhereTheSuiteCannotBeMadeGivesASuiteInMemory)
+{
+    // A file where the folder belongs stops every user, root included.
+    writeFile(m_home.path() / "Library", "not a folder");
+    LogCapture capture;
+    auto defaults = UserDefaults::createWithAppGroup(group);
+    ASSERT_TRUE(defaults);
+    EXPECT_TRUE(capture.contains("cannot make the settings folder " + groupPlist().parent_path().string()));
+    defaults->setInteger(7, "threshold");
+    EXPECT_EQ(defaults->integerForKey("threshold"), 7);
+    EXPECT_FALSE(defaults->synchronize());
+}
+
+TEST_F(UserDefaultsTest, AWriteRemovesTheTemporaryFilesOfKilledWriters)
+{
+    auto defaults = UserDefaults::createWithAppGroup(group);
+    const fs::path folder = groupPlist().parent_path();
+    const std::string name = groupPlist().filename().string();
+    // What writers killed between creating and renaming their temporary file leave behind.
+    for (const char* unique : { "a1B2c3", "ZZZZZZ" })
+        writeFile(folder / ("." + name + "." + unique), "partial");
+    const std::vector<std::string> others = { "." + name + ".lock", "." + name + ".toolong1", "." + name + ".a-b_cd", name + ".corrupt", ".other.plist.a1B2c3" };
+    for (const auto& other : others)
+        writeFile(folder / other, "keep");
+
+    defaults->setBool(true, "enabled");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected = others;
+    expected.push_back(name);
+    expected.push_back(name + ".lock");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
 }
 
 TEST_F(UserDefaultsTest, ASettingsPathThatIsNoRegularFileReadsAsEmptyWithoutBlocking)

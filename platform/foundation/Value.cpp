@@ -64,8 +64,29 @@ void appendQuoted(std::string& output, const std::string& text)
 } // namespace
 
 Value::Value(Storage storage)
-    : m_storage(std::make_shared<const Storage>(std::move(storage)))
+    : m_storage(std::holds_alternative<Array>(storage) || std::holds_alternative<Dictionary>(storage)
+              ? std::shared_ptr<const Storage>(new Storage(std::move(storage)), &Value::destroyContainer)
+              : std::make_shared<const Storage>(std::move(storage)))
 {
+}
+
+// A container freed while another one is being freed on the same thread is only noted, and freed
+// by the outermost call once the one before it is gone: the stack stays flat for any depth.
+void Value::destroyContainer(const Storage* storage)
+{
+    thread_local std::vector<const Storage*>* pending = nullptr;
+    if (pending) {
+        pending->push_back(storage);
+        return;
+    }
+    std::vector<const Storage*> containers { storage };
+    pending = &containers;
+    while (!containers.empty()) {
+        const Storage* next = containers.back();
+        containers.pop_back();
+        delete next;
+    }
+    pending = nullptr;
 }
 
 Value::Value(std::string text)
@@ -208,6 +229,20 @@ const Value* Value::find(std::string_view key) const
 
 bool Value::operator==(const Value& other) const
 {
+    Pairs elements;
+    if (!equalsShallowly(other, elements))
+        return false;
+    while (!elements.empty()) {
+        auto [value, otherValue] = elements.back();
+        elements.pop_back();
+        if (!value->equalsShallowly(*otherValue, elements))
+            return false;
+    }
+    return true;
+}
+
+bool Value::equalsShallowly(const Value& other, Pairs& elements) const
+{
     if (m_storage == other.m_storage)
         return true;
     if (!m_storage || !other.m_storage)
@@ -223,31 +258,50 @@ bool Value::operator==(const Value& other) const
     return std::visit([&](const auto& value) {
         using T = std::decay_t<decltype(value)>;
         const T& otherValue = std::get<T>(*other.m_storage);
-        if constexpr (std::is_same_v<T, Date>)
+        if constexpr (std::is_same_v<T, Date>) {
             return value.seconds == otherValue.seconds;
-        else if constexpr (std::is_same_v<T, Uid>)
+        } else if constexpr (std::is_same_v<T, Uid> || std::is_same_v<T, Signed> || std::is_same_v<T, Unsigned>) {
             return value.value == otherValue.value;
-        else if constexpr (std::is_same_v<T, Signed> || std::is_same_v<T, Unsigned>)
-            return value.value == otherValue.value;
-        else
+        } else if constexpr (std::is_same_v<T, Array>) {
+            if (value.size() != otherValue.size())
+                return false;
+            for (size_t index = 0; index < value.size(); ++index)
+                elements.emplace_back(&value[index], &otherValue[index]);
+            return true;
+        } else if constexpr (std::is_same_v<T, Dictionary>) {
+            if (value.size() != otherValue.size())
+                return false;
+            for (auto entry = value.begin(), otherEntry = otherValue.begin(); entry != value.end(); ++entry, ++otherEntry) {
+                if (entry->first != otherEntry->first)
+                    return false;
+                elements.emplace_back(&entry->second, &otherEntry->second);
+            }
+            return true;
+        } else {
             return value == otherValue;
+        }
     }, *m_storage);
 }
 
 std::string Value::description() const
 {
     std::string output;
-    describe(output, false);
+    describe(output, 0);
     return output;
 }
 
-void Value::describe(std::string& output, bool nested) const
+void Value::describe(std::string& output, size_t depth) const
 {
     static constexpr char hex[] = "0123456789abcdef";
     if (!m_storage) {
         output += "nil";
         return;
     }
+    if (depth > describedDepthLimit) {
+        output += "...";
+        return;
+    }
+    const bool nested = depth > 0;
     std::visit([&](const auto& value) {
         using T = std::decay_t<decltype(value)>;
         if constexpr (std::is_same_v<T, std::string>) {
@@ -277,7 +331,7 @@ void Value::describe(std::string& output, bool nested) const
             for (size_t index = 0; index < value.size(); ++index) {
                 if (index)
                     output += ", ";
-                value[index].describe(output, true);
+                value[index].describe(output, depth + 1);
             }
             output += ']';
         } else if constexpr (std::is_same_v<T, Dictionary>) {
@@ -288,7 +342,7 @@ void Value::describe(std::string& output, bool nested) const
                 first = false;
                 appendQuoted(output, key);
                 output += " = ";
-                item.describe(output, true);
+                item.describe(output, depth + 1);
                 output += ';';
             }
             output += '}';

@@ -20,7 +20,8 @@ namespace platform {
 //   if (auto threshold = settings.find("threshold"); threshold && threshold->integerValue()) ...
 //
 // Immutable with shared storage: copies are cheap and a Value may be read from any number of
-// threads at once. Dictionaries are sorted by key (byte order of the UTF-8 keys). Dates are seconds
+// threads at once. Comparing, describing and freeing take constant stack however deeply a tree is
+// nested (descriptions stop at describedDepthLimit levels with "..."). Dictionaries are sorted by key (byte order of the UTF-8 keys). Dates are seconds
 // since 2001-01-01 00:00:00 UTC, as property lists store them. Accessors answer nullopt / nullptr
 // for another type and never throw.
 class Value {
@@ -29,6 +30,7 @@ public:
     using Array = std::vector<Value>;
     using Dictionary = std::map<std::string, Value, std::less<>>;
     using Data = std::vector<uint8_t>;
+    static constexpr size_t describedDepthLimit = 256;
 
     Value() = default;
     Value(std::string);
@@ -92,10 +94,15 @@ private:
     };
     using Storage = std::variant<std::string, Signed, Unsigned, double, bool, Data, Date, Array, Dictionary, Uid>;
 
+    using Pairs = std::vector<std::pair<const Value*, const Value*>>;
+
     explicit Value(Storage);
     template <typename T>
     const T* get() const { return m_storage ? std::get_if<T>(m_storage.get()) : nullptr; }
-    void describe(std::string& output, bool nested) const;
+    // Compares all but the elements of containers, which it adds to `elements` to compare next.
+    bool equalsShallowly(const Value&, Pairs& elements) const;
+    void describe(std::string& output, size_t depth) const;
+    static void destroyContainer(const Storage*);
 
     std::shared_ptr<const Storage> m_storage;
 };

@@ -101,5 +101,25 @@ TEST(Value, Description)
     EXPECT_EQ(Value(Value::Data(100, 0)).description().size(), std::string("<>... 100 bytes").size() + 128);
 }
 
+// A tree far deeper than any reader accepts, as code may build one: comparing, describing and
+// freeing it must not recurse once per level.
+TEST(Value, DeepTreesAreComparedDescribedAndFreedInConstantStack)
+{
+    constexpr int depth = 200000;
+    auto chain = [](Value leaf) {
+        Value value = std::move(leaf);
+        for (int level = 0; level < depth; ++level)
+            value = Value(level % 2 ? Value(Value::Array { value }) : Value(Value::Dictionary { { "k", value } }));
+        return value;
+    };
+    Value deep = chain(Value(1));
+    EXPECT_TRUE(deep == chain(Value(1)));
+    EXPECT_FALSE(deep == chain(Value(2)));
+    std::string description = deep.description();
+    EXPECT_LT(description.size(), 8 * Value::describedDepthLimit);
+    EXPECT_NE(description.find("..."), std::string::npos);
+    deep = Value();
+}
+
 } // namespace
 } // namespace platform

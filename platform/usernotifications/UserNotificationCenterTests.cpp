@@ -32,20 +32,24 @@ TEST(UserNotificationCenter, RecorderTakesRequestsAndAnswersLater)
     NotificationRecorder recorder;
     auto center = UserNotificationCenter::create("org.example.App", "Example");
 
+    // Written on the centre's queue, read here only once everything is idle.
     std::optional<bool> granted;
+    bool added = false;
+    std::atomic<bool> answeredOnThisThread = false;
+    const auto caller = std::this_thread::get_id();
     center->requestAuthorization(UserNotificationCenter::sound | UserNotificationCenter::alert | UserNotificationCenter::providesAppNotificationSettings,
         [&](bool answer, std::optional<Error> error) {
             EXPECT_FALSE(error);
             granted = answer;
+            answeredOnThisThread = answeredOnThisThread || std::this_thread::get_id() == caller;
         });
-    bool added = false;
     center->add(lowBattery, [&](std::optional<Error> error) {
         EXPECT_FALSE(error);
         added = true;
+        answeredOnThisThread = answeredOnThisThread || std::this_thread::get_id() == caller;
     });
-    EXPECT_FALSE(granted);
-    EXPECT_FALSE(added);
     environment.runUntilIdle();
+    EXPECT_FALSE(answeredOnThisThread);
 
     EXPECT_EQ(granted, true);
     EXPECT_TRUE(added);

@@ -1,7 +1,9 @@
 #include "platform/xpc/XPCChannel.h"
 
+#include "platform/dispatch/DispatchQueue.h"
 #include "platform/xpc/XPCFrameReader.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -19,6 +21,36 @@ namespace {
 
 constexpr size_t readChunkSize = 64 * 1024;
 
+std::atomic<size_t> sharedInUse { 0 };
+std::atomic<size_t> armedDeadlines { 0 };
+
+DispatchQueue& deadlineQueue()
+{
+    static auto* queue = new std::shared_ptr<DispatchQueue>(DispatchQueue::create("platform.xpc.frame-deadlines"));
+    return **queue;
+}
+
+const std::string sharedOverflowReason = "the connections' buffers would pass " + std::to_string(XPCChannel::sharedBufferLimit)
+    + " bytes beyond each one's own " + std::to_string(XPCChannel::privateBufferSize);
+
+// Gives back the memory of a buffer that grew past what a channel keeps for itself.
+void release(std::vector<uint8_t>& buffer)
+{
+    if (buffer.capacity() > XPCChannel::privateBufferSize)
+        std::vector<uint8_t>().swap(buffer);
+    buffer.clear();
+}
+
+}
+
+size_t XPCChannel::sharedBufferBytes()
+{
+    return sharedInUse.load();
+}
+
+size_t XPCChannel::pendingFrameDeadlines()
+{
+    return armedDeadlines.load();
 }
 
 int XPCChannel::connectSocket(const std::string& path, std::string* failureReason)
@@ -43,7 +75,7 @@ int XPCChannel::connectSocket(const std::string& path, std::string* failureReaso
     return fd;
 }
 
-std::shared_ptr<XPCChannel> XPCChannel::start(int fd, std::weak_ptr<Client> client)
+std::shared_ptr<XPCChannel> XPCChannel::start(int fd, std::weak_ptr<Client> client, Subscription admission)
 {
     int wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (wake < 0) {
@@ -52,7 +84,7 @@ std::shared_ptr<XPCChannel> XPCChannel::start(int fd, std::weak_ptr<Client> clie
     }
     std::shared_ptr<XPCChannel> channel(new XPCChannel(fd, wake));
     try {
-        std::thread([channel, client = std::move(client)] { channel->run(client); }).detach();
+        std::thread([channel, client = std::move(client), admission = std::move(admission)] { channel->run(client); }).detach();
     } catch (const std::system_error&) {
         ::close(fd);
         ::close(wake);
@@ -89,8 +121,12 @@ bool XPCChannel::send(std::span<const uint8_t> bytes)
         if (sent == bytes.size())
             return true;
     }
-    if (m_outgoing.size() - m_written + bytes.size() - sent > outgoingLimit) {
+    const size_t pending = m_outgoing.size() - m_written + bytes.size() - sent;
+    if (pending > outgoingLimit || !chargeLocked(m_incoming, pending)) {
         m_overflowed = true;
+        m_overflowReason = pending > outgoingLimit
+            ? "the peer stopped reading and its outgoing buffer passed " + std::to_string(outgoingLimit) + " bytes"
+            : sharedOverflowReason;
         wake();
         return false;
     }
@@ -124,8 +160,14 @@ void XPCChannel::run(std::weak_ptr<Client> client)
             if (m_closing)
                 break;
             if (m_overflowed) {
+                std::string reason = m_overflowReason;
                 lock.unlock();
-                report(client, Closure::overflow, "the peer stopped reading and its outgoing buffer passed " + std::to_string(outgoingLimit) + " bytes");
+                report(client, Closure::overflow, reason);
+                break;
+            }
+            if (m_frameTimedOut) {
+                lock.unlock();
+                report(client, Closure::invalidInput, "a frame was not completed within " + std::to_string(frameDeadline.count()) + " seconds");
                 break;
             }
             if (m_writeFailed) {
@@ -155,6 +197,14 @@ void XPCChannel::run(std::weak_ptr<Client> client)
     m_closing = true;
     ::close(m_fd);
     ::close(m_wake);
+    release(m_outgoing);
+    m_written = 0;
+    m_incoming = 0;
+    chargeLocked(0, 0);
+    if (m_deadlineArmed) {
+        m_deadlineArmed = false;
+        --armedDeadlines;
+    }
 }
 
 bool XPCChannel::writePending()
@@ -171,8 +221,9 @@ bool XPCChannel::writePending()
             return false;
         }
         m_written += size_t(written);
+        chargeLocked(m_incoming, m_outgoing.size() - m_written);
     }
-    m_outgoing.clear();
+    release(m_outgoing);
     m_written = 0;
     return true;
 }
@@ -194,10 +245,21 @@ bool XPCChannel::readAvailable(XPCFrameReader& reader, const std::weak_ptr<Clien
             return false;
         }
         reader.append(std::span(chunk.data(), size_t(got)));
+        {
+            std::unique_lock lock(m_mutex);
+            if (!chargeLocked(reader.bufferedSize(), m_outgoing.size() - m_written)) {
+                lock.unlock();
+                report(client, Closure::overflow, sharedOverflowReason);
+                return false;
+            }
+            m_incoming = reader.bufferedSize();
+        }
         XPCFrame frame;
         std::string reason;
         XPCFrameReader::Status status;
+        size_t completed = 0;
         while ((status = reader.next(frame, &reason)) == XPCFrameReader::Status::frame) {
+            ++completed;
             {
                 std::lock_guard lock(m_mutex);
                 if (m_closing)
@@ -210,7 +272,51 @@ bool XPCChannel::readAvailable(XPCFrameReader& reader, const std::weak_ptr<Clien
             report(client, Closure::invalidInput, reason);
             return false;
         }
+        trackFrameDeadline(completed, reader.bufferedSize());
     }
+}
+
+void XPCChannel::trackFrameDeadline(size_t completedFrames, size_t buffered)
+{
+    std::lock_guard lock(m_mutex);
+    m_incoming = buffered;
+    chargeLocked(m_incoming, m_outgoing.size() - m_written);
+    m_completedFrames += completedFrames;
+    if (completedFrames && m_deadlineArmed) {
+        m_deadlineArmed = false;
+        --armedDeadlines;
+    }
+    if (!buffered || m_deadlineArmed)
+        return;
+    m_deadlineArmed = true;
+    ++armedDeadlines;
+    deadlineQueue().asyncAfter(frameDeadline, [weakChannel = weak_from_this(), armedAt = m_completedFrames] {
+        auto channel = weakChannel.lock();
+        if (!channel)
+            return;
+        std::lock_guard lock(channel->m_mutex);
+        if (channel->m_deadlineArmed && channel->m_completedFrames == armedAt && !channel->m_closing) {
+            channel->m_frameTimedOut = true;
+            channel->wake();
+        }
+    });
+}
+
+bool XPCChannel::chargeLocked(size_t incoming, size_t outgoing)
+{
+    const size_t buffered = incoming + outgoing;
+    const size_t wanted = buffered > privateBufferSize ? buffered - privateBufferSize : 0;
+    if (wanted > m_charged) {
+        const size_t more = wanted - m_charged;
+        if (sharedInUse.fetch_add(more) + more > sharedBufferLimit) {
+            sharedInUse.fetch_sub(more);
+            return false;
+        }
+    } else {
+        sharedInUse.fetch_sub(m_charged - wanted);
+    }
+    m_charged = wanted;
+    return true;
 }
 
 void XPCChannel::report(const std::weak_ptr<Client>& client, Closure closure, const std::string& reason)

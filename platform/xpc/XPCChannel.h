@@ -1,7 +1,9 @@
 #pragma once
 
+#include "platform/base/Subscription.h"
 #include "platform/xpc/XPCFrame.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -14,15 +16,27 @@ namespace platform {
 
 // The socket under one connection: a thread of its own reads frames and hands them to the client
 // in order; sends never block the sender (what the socket does not take at once waits in an
-// outgoing buffer that the thread writes when the socket has room). A peer that stops reading is
-// cut off when the buffer passes outgoingLimit.
+// outgoing buffer that the thread writes when the socket has room).
+//
+// Bounds, so that no peer can make the process grow without end:
+// - a peer that stops reading is cut off when its outgoing buffer passes outgoingLimit;
+// - a frame must arrive whole within frameDeadline (on Clock) of its first byte;
+// - each channel may buffer privateBufferSize bytes, incoming and outgoing together, of its own;
+//   beyond that all channels of the process share sharedBufferLimit bytes, and a channel that
+//   would take the shared total past it is cut off (a well-behaved peer, whose frames are far
+//   smaller, never is). The process's buffers thus stay below
+//   channels x (privateBufferSize + 64 KiB read chunk) + sharedBufferLimit.
 //
 // The thread keeps the channel alive until the socket is closed: by the peer, by bad input, by an
-// overflow (each reported once to the client, on the channel's thread) or by close(), after which
-// the client hears nothing more. send() and close() may be called from any thread.
+// overflow or a frame past its deadline (each reported once to the client, on the channel's
+// thread) or by close(), after which the client hears nothing more. send() and close() may be
+// called from any thread.
 class XPCChannel : public std::enable_shared_from_this<XPCChannel> {
 public:
     static constexpr size_t outgoingLimit = 4 * XPCFrame::sizeLimit;
+    static constexpr std::chrono::seconds frameDeadline { 10 };
+    static constexpr size_t privateBufferSize = 256 << 10;
+    static constexpr size_t sharedBufferLimit = 64 << 20;
 
     enum class Closure { peerClosed, invalidInput, overflow };
 
@@ -37,8 +51,13 @@ public:
     // listens there.
     static int connectSocket(const std::string& path, std::string* failureReason);
     // Takes over the connected socket `fd` and starts its thread; nullptr (the socket closed) when
-    // no thread can be started.
-    static std::shared_ptr<XPCChannel> start(int fd, std::weak_ptr<Client> client);
+    // no thread can be started. `admission` is released once the socket is closed.
+    static std::shared_ptr<XPCChannel> start(int fd, std::weak_ptr<Client> client, Subscription admission = {});
+
+    // Bytes that all channels buffer beyond their private share now.
+    static size_t sharedBufferBytes();
+    // Started frames whose deadline is pending (for tests).
+    static size_t pendingFrameDeadlines();
 
     ~XPCChannel();
     XPCChannel(const XPCChannel&) = delete;
@@ -56,14 +75,26 @@ private:
     bool readAvailable(class XPCFrameReader& reader, const std::weak_ptr<Client>& client, std::vector<uint8_t>& chunk);
     void report(const std::weak_ptr<Client>& client, Closure, const std::string& reason);
     void wake();
+    // Charges what the channel buffers beyond its private share to the shared total; false, with
+    // nothing changed, when that would pass sharedBufferLimit.
+    bool chargeLocked(size_t incoming, size_t outgoing);
+    // After a read: a frame that started gets a deadline, a frame that completed loses its own.
+    void trackFrameDeadline(size_t completedFrames, size_t buffered);
 
     const int m_fd;
     const int m_wake;
     std::mutex m_mutex;
     std::vector<uint8_t> m_outgoing;
     size_t m_written = 0;
+    size_t m_incoming = 0;
+    size_t m_charged = 0;
+    // Frames taken so far; a deadline armed for a frame holds the count it was armed at.
+    uint64_t m_completedFrames = 0;
+    bool m_deadlineArmed = false;
+    bool m_frameTimedOut = false;
     bool m_closing = false;
     bool m_overflowed = false;
+    std::string m_overflowReason;
     bool m_writeFailed = false;
 };
 

@@ -42,19 +42,20 @@ std::shared_ptr<XPCConnection> XPCConnection::create(std::string machServiceName
     return connection;
 }
 
-std::shared_ptr<XPCConnection> XPCConnection::createAccepted(std::string serviceName, int fd, std::optional<XPCPeerCredentials> peer)
+std::shared_ptr<XPCConnection> XPCConnection::createAccepted(std::string serviceName, int fd, std::optional<XPCPeerCredentials> peer, Subscription admission)
 {
-    std::shared_ptr<XPCConnection> connection(new XPCConnection(std::move(serviceName), fd, std::move(peer)));
+    std::shared_ptr<XPCConnection> connection(new XPCConnection(std::move(serviceName), fd, std::move(peer), std::move(admission)));
     connection->m_channelClient->connection = connection;
     return connection;
 }
 
-XPCConnection::XPCConnection(std::string serviceName, int acceptedSocket, std::optional<XPCPeerCredentials> peer)
+XPCConnection::XPCConnection(std::string serviceName, int acceptedSocket, std::optional<XPCPeerCredentials> peer, Subscription admission)
     : m_serviceName(std::move(serviceName))
     , m_isAccepted(acceptedSocket >= 0)
     , m_queue(DispatchQueue::create("platform.xpc.connection." + m_serviceName))
     , m_channelClient(std::make_shared<ChannelClient>())
     , m_acceptedSocket(acceptedSocket)
+    , m_admission(std::move(admission))
     , m_peer(std::move(peer))
 {
 }
@@ -163,7 +164,7 @@ bool XPCConnection::connectLocked(std::string* failureReason)
             return false;
         m_peer = XPCPeerCredentials::ofSocket(fd);
     }
-    m_channel = XPCChannel::start(fd, m_channelClient);
+    m_channel = XPCChannel::start(fd, m_channelClient, std::move(m_admission));
     if (!m_channel) {
         *failureReason = "cannot start the connection's thread";
         return false;
@@ -188,6 +189,7 @@ void XPCConnection::invalidate()
         if (m_acceptedSocket >= 0)
             ::close(m_acceptedSocket);
         m_acceptedSocket = -1;
+        m_admission.reset();
         m_unsent.clear();
         teardown = tearDownLocked(State::invalidated);
     }

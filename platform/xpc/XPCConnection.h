@@ -102,8 +102,9 @@ private:
     };
     class ChannelClient;
 
-    XPCConnection(std::string serviceName, int acceptedSocket, std::optional<XPCPeerCredentials>);
-    static std::shared_ptr<XPCConnection> createAccepted(std::string serviceName, int fd, std::optional<XPCPeerCredentials>);
+    XPCConnection(std::string serviceName, int acceptedSocket, std::optional<XPCPeerCredentials>, Subscription admission = {});
+    // `admission` holds the listener's place for the connection until its socket is closed.
+    static std::shared_ptr<XPCConnection> createAccepted(std::string serviceName, int fd, std::optional<XPCPeerCredentials>, Subscription admission);
 
     void send(const std::string& selector, std::vector<ArchiveObject> arguments, XPCRemoteProxy::ReplyHandler,
         const XPCRemoteProxy::ErrorHandler&, bool synchronous);
@@ -148,6 +149,7 @@ private:
     State m_state PLATFORM_GUARDED_BY(m_mutex) = State::suspended;
     bool m_peerAccepted PLATFORM_GUARDED_BY(m_mutex) = false;
     int m_acceptedSocket PLATFORM_GUARDED_BY(m_mutex);
+    Subscription m_admission PLATFORM_GUARDED_BY(m_mutex);
     std::optional<XPCPeerCredentials> m_peer PLATFORM_GUARDED_BY(m_mutex);
     std::shared_ptr<XPCChannel> m_channel PLATFORM_GUARDED_BY(m_mutex);
     std::vector<std::vector<uint8_t>> m_unsent PLATFORM_GUARDED_BY(m_mutex);

@@ -1,5 +1,6 @@
 #include "platform/xpc/XPCConnection.h"
 
+#include "platform/dispatch/TestEnvironment.h"
 #include "platform/log/LogCapture.h"
 #include "platform/testsupport/ScopedEnvironmentVariable.h"
 #include "platform/testsupport/TemporaryDirectory.h"
@@ -11,10 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
 #include <condition_variable>
 #include <cstring>
+#include <poll.h>
 #include <stdexcept>
+#include <thread>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -85,11 +89,11 @@ private:
 
 class Server final : public XPCListenerDelegate {
 public:
-    bool accept = true;
+    std::atomic<bool> accept = true;
     // Shared with the handlers, which may run after the test has ended.
     std::shared_ptr<Events> events = std::make_shared<Events>();
-    std::vector<std::shared_ptr<XPCConnection>> connections;
 
+    // Called on the listener's queue; the test reads what it keeps through the accessors.
     bool listenerShouldAcceptNewConnection(XPCListener&, const std::shared_ptr<XPCConnection>& connection) override
     {
         if (!accept)
@@ -98,13 +102,30 @@ public:
         connection->setExportedObject(std::make_shared<EchoObject>(events));
         connection->setRemoteObjectInterface(echoInterface());
         connection->setInvalidationHandler([events = events] { events->add("server invalidated"); });
-        peer = connection->peerCredentials();
-        connections.push_back(connection);
+        {
+            std::lock_guard lock(m_mutex);
+            m_peer = connection->peerCredentials();
+            m_connections.push_back(connection);
+        }
         connection->resume();
         events->add("accepted");
         return true;
     }
-    std::optional<XPCPeerCredentials> peer;
+    std::vector<std::shared_ptr<XPCConnection>> connections() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_connections;
+    }
+    std::optional<XPCPeerCredentials> peer() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_peer;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::shared_ptr<XPCConnection>> m_connections;
+    std::optional<XPCPeerCredentials> m_peer;
 };
 
 class XPCConnectionTest : public ::testing::Test {
@@ -119,7 +140,7 @@ protected:
     void TearDown() override
     {
         listener->invalidate();
-        for (auto& connection : server->connections)
+        for (auto& connection : server->connections())
             connection->invalidate();
     }
 
@@ -163,10 +184,11 @@ TEST_F(XPCConnectionTest, AsynchronousReplyRunsOnceWithTheAnswer)
 
     char executable[PATH_MAX] = { };
     ASSERT_GT(readlink("/proc/self/exe", executable, sizeof executable - 1), 0);
-    ASSERT_TRUE(server->peer);
-    EXPECT_EQ(server->peer->processIdentifier, getpid());
-    EXPECT_EQ(server->peer->userIdentifier, getuid());
-    EXPECT_EQ(server->peer->executablePath, executable);
+    auto peer = server->peer();
+    ASSERT_TRUE(peer);
+    EXPECT_EQ(peer->processIdentifier, getpid());
+    EXPECT_EQ(peer->userIdentifier, getuid());
+    EXPECT_EQ(peer->executablePath, executable);
     EXPECT_EQ(connection->processIdentifier(), getpid());
 }
 
@@ -221,7 +243,7 @@ TEST_F(XPCConnectionTest, PeerGoingAwayInterruptsAndFailsOutstandingReplies)
     connection->synchronousRemoteObjectProxyWithErrorHandler(recordError()).send("echo:withReply:", { ArchiveObject(Value(1)) }, [](auto) { });
     connection->remoteObjectProxyWithErrorHandler(recordError()).send("dropReply:", {}, [events = eventsPointer](auto) { events->add("reply"); });
     ASSERT_TRUE(events.waitFor("error 4101")); // the server dropped the reply block
-    for (auto& accepted : server->connections)
+    for (auto& accepted : server->connections())
         accepted->invalidate();
     ASSERT_TRUE(events.waitFor("interrupted"));
     connection->remoteObjectProxyWithErrorHandler(recordError()).send("echo:withReply:", { ArchiveObject(Value(1)) }, [events = eventsPointer](auto) { events->add("reply"); });
@@ -251,7 +273,7 @@ TEST_F(XPCConnectionTest, OnePreparedMessageServesEveryConnection)
     EXPECT_TRUE(capture.contains("passes the limit"));
     connect("test.nobody")->remoteObjectProxyWithErrorHandler(recordError()).send(note);
     EXPECT_TRUE(events.waitFor("error 4099"));
-    for (auto& accepted : server->connections)
+    for (auto& accepted : server->connections())
         accepted->invalidate();
     ASSERT_TRUE(events.waitFor("interrupted", 2));
     first->remoteObjectProxyWithErrorHandler(recordError()).send(note);
@@ -332,6 +354,130 @@ TEST_F(XPCConnectionTest, PeerThatStopsReadingIsCutOff)
     EXPECT_TRUE(events.waitFor("invalidated"));
     EXPECT_TRUE(capture.contains("stopped reading"));
     ::close(silent);
+}
+
+int connectRaw()
+{
+    std::string reason;
+    int fd = XPCChannel::connectSocket(*XPCServiceDirectory::socketPath(serviceName), &reason);
+    if (fd < 0)
+        throw std::runtime_error(reason);
+    return fd;
+}
+
+// Whether the peer closed `fd`, waiting up to `timeout` for it.
+bool closedByPeer(int fd, std::chrono::milliseconds timeout = deadline)
+{
+    pollfd polled { fd, POLLIN, 0 };
+    char bytes[256];
+    auto until = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < until) {
+        if (::poll(&polled, 1, 100) > 0 && ::recv(fd, bytes, sizeof bytes, MSG_DONTWAIT) == 0)
+            return true;
+    }
+    return false;
+}
+
+TEST_F(XPCConnectionTest, ConnectionsPastTheLimitOfAProcessAreClosedAndTheRefusalLoggedOnce)
+{
+    LogCapture capture;
+    std::vector<int> open;
+    for (size_t index = 0; index < XPCListener::connectionsPerPeerLimit; ++index)
+        open.push_back(connectRaw());
+    ASSERT_TRUE(server->events->waitFor("accepted", XPCListener::connectionsPerPeerLimit));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        int refused = connectRaw();
+        EXPECT_TRUE(closedByPeer(refused));
+        ::close(refused);
+    }
+    EXPECT_EQ(capture.count("refusing connections to test.echo: process " + std::to_string(getpid())), 1u);
+
+    ::close(open.back());
+    open.pop_back();
+    ASSERT_TRUE(server->events->waitFor("server invalidated"));
+    // The place is free once the server's side has closed its socket.
+    int again = -1;
+    for (auto until = std::chrono::steady_clock::now() + deadline; again < 0 && std::chrono::steady_clock::now() < until;) {
+        int fd = connectRaw();
+        if (!closedByPeer(fd, std::chrono::milliseconds(200)))
+            again = fd;
+        else
+            ::close(fd);
+    }
+    EXPECT_TRUE(server->events->waitFor("accepted", XPCListener::connectionsPerPeerLimit + 1));
+    EXPECT_TRUE(capture.contains("accepting connections to test.echo again"));
+    ::close(again);
+    for (int fd : open)
+        ::close(fd);
+}
+
+TEST_F(XPCConnectionTest, AFrameNotCompletedInTimeEndsItsConnection)
+{
+    TestEnvironment environment;
+    LogCapture capture;
+    int fd = connectRaw();
+    const uint8_t started[] = { 0, 0, 0, 100, 'b', 'p', 'l', 'i', 's', 't' };
+    ASSERT_EQ(::send(fd, started, sizeof started, MSG_NOSIGNAL), ssize_t(sizeof started));
+    // The channel's thread reads the bytes and arms the deadline on its own time.
+    for (auto until = std::chrono::steady_clock::now() + deadline; XPCChannel::pendingFrameDeadlines() == 0 && std::chrono::steady_clock::now() < until;)
+        std::this_thread::yield();
+    ASSERT_EQ(XPCChannel::pendingFrameDeadlines(), 1u);
+
+    environment.advanceBy(XPCChannel::frameDeadline - std::chrono::seconds(1));
+    char byte;
+    EXPECT_EQ(::recv(fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK), 1) << "only the accepted frame has come";
+    EXPECT_EQ(server->events->count("server invalidated"), 0u);
+    environment.advanceBy(std::chrono::seconds(1));
+    EXPECT_TRUE(server->events->waitFor("server invalidated"));
+    EXPECT_TRUE(capture.contains("a frame was not completed within 10 seconds"));
+    ::close(fd);
+}
+
+// The receiving end of a socket pair, which never reads.
+class RecordingClient final : public XPCChannel::Client {
+public:
+    void channelDidReceiveFrame(XPCFrame) override { }
+    void channelDidClose(XPCChannel::Closure, const std::string& reason) override { events.add(reason); }
+    Events events;
+};
+
+TEST(XPCChannel, PeersThatStopReadingShareOneBoundedBufferAndWellBehavedPeersKeepTheirOwn)
+{
+    std::vector<int> peers;
+    std::vector<std::shared_ptr<XPCChannel>> channels;
+    std::vector<std::shared_ptr<RecordingClient>> clients;
+    auto open = [&] {
+        int pair[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair) != 0)
+            throw std::runtime_error("socketpair");
+        peers.push_back(pair[1]);
+        clients.push_back(std::make_shared<RecordingClient>());
+        channels.push_back(XPCChannel::start(pair[0], clients.back()));
+    };
+    // Two peers hold most of their own outgoing limit each; the third finds the shared buffer used up.
+    const std::vector<uint8_t> large(1 << 20, 7);
+    const size_t held = XPCChannel::outgoingLimit / large.size() * 3 / 4;
+    for (int index = 0; index < 2; ++index) {
+        open();
+        for (size_t sent = 0; sent < held; ++sent)
+            ASSERT_TRUE(channels.back()->send(large));
+    }
+    open();
+    while (channels.back()->send(large))
+        EXPECT_LE(XPCChannel::sharedBufferBytes(), XPCChannel::sharedBufferLimit);
+    EXPECT_LE(XPCChannel::sharedBufferBytes(), XPCChannel::sharedBufferLimit);
+    EXPECT_TRUE(clients[2]->events.waitFor(
+        "the connections' buffers would pass " + std::to_string(XPCChannel::sharedBufferLimit) + " bytes beyond each one's own " + std::to_string(XPCChannel::privateBufferSize)));
+    open();
+    EXPECT_TRUE(channels.back()->send(std::vector<uint8_t>(XPCChannel::privateBufferSize / 2, 1)));
+
+    for (auto& channel : channels)
+        channel->close();
+    for (auto until = std::chrono::steady_clock::now() + deadline; XPCChannel::sharedBufferBytes() && std::chrono::steady_clock::now() < until;)
+        std::this_thread::yield();
+    EXPECT_EQ(XPCChannel::sharedBufferBytes(), 0u);
+    for (int fd : peers)
+        ::close(fd);
 }
 
 TEST_F(XPCConnectionTest, ClientsOfAListeningListenerWaitUntilItIsResumed)

@@ -2,9 +2,18 @@
 
 namespace platform {
 
+namespace {
+
+// What a reader keeps allocated between frames; the memory of larger ones is given back.
+constexpr size_t retainedCapacity = 256 << 10;
+
+}
+
 void XPCFrameReader::append(std::span<const uint8_t> bytes)
 {
     if (m_offset && m_offset == m_buffer.size()) {
+        if (m_buffer.capacity() > retainedCapacity)
+            std::vector<uint8_t>().swap(m_buffer);
         m_buffer.clear();
         m_offset = 0;
     } else if (m_offset > (1 << 16) && m_offset * 2 > m_buffer.size()) {
@@ -27,8 +36,11 @@ XPCFrameReader::Status XPCFrameReader::next(XPCFrame& frame, std::string* failur
             *failureReason = "a frame of " + std::to_string(length) + " bytes passes the limit";
         return Status::invalid;
     }
-    if (available - XPCFrame::headerSize < length)
+    if (available - XPCFrame::headerSize < length) {
+        // Room for the whole frame at once, instead of growing by doubling as the bytes come.
+        m_buffer.reserve(m_offset + XPCFrame::headerSize + length);
         return Status::needMore;
+    }
     std::span<const uint8_t> payload(m_buffer.data() + m_offset + XPCFrame::headerSize, length);
     m_offset += XPCFrame::headerSize + length;
     std::optional<XPCFrame> decoded = XPCFrame::decode(payload, failureReason);

@@ -1,6 +1,7 @@
 #include "platform/xpc/XPCListener.h"
 
 #include "platform/dispatch/DispatchQueue.h"
+#include "platform/xpc/XPCAdmissions.h"
 #include "platform/xpc/XPCConnection.h"
 #include "platform/xpc/XPCLog.h"
 #include "platform/xpc/XPCServiceDirectory.h"
@@ -16,6 +17,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <system_error>
+#include <utility>
 #include <thread>
 #include <unistd.h>
 
@@ -71,6 +73,7 @@ std::shared_ptr<XPCListener> XPCListener::create(std::string machServiceName)
 XPCListener::XPCListener(std::string serviceName)
     : m_serviceName(std::move(serviceName))
     , m_queue(DispatchQueue::create("platform.xpc.listener." + m_serviceName))
+    , m_admissions(XPCAdmissions::create(connectionLimit, connectionsPerPeerLimit))
 {
 }
 
@@ -215,8 +218,10 @@ void XPCListener::invalidate()
 void XPCListener::run()
 {
     while (true) {
-        pollfd fds[2] = { { m_socket, POLLIN, 0 }, { m_wake, POLLIN, 0 } };
-        int ready = poll(fds, 2, -1);
+        // Out of descriptors: only the wake-up is watched until the back-off has passed.
+        pollfd fds[2] = { { m_wake, POLLIN, 0 }, { m_socket, POLLIN, 0 } };
+        const bool backingOff = std::exchange(m_outOfDescriptors, false);
+        int ready = poll(fds, backingOff ? 1 : 2, backingOff ? int(descriptorBackoff.count()) : -1);
         {
             std::lock_guard lock(m_mutex);
             if (m_invalidated)
@@ -226,32 +231,71 @@ void XPCListener::run()
             xpcLog().fault("the listener of %@ cannot wait for connections: %@", m_serviceName, std::strerror(errno));
             break;
         }
-        if (ready > 0 && (fds[0].revents & POLLIN))
+        if (ready > 0 && !backingOff && (fds[1].revents & POLLIN))
             accept();
     }
     std::lock_guard lock(m_mutex);
     releaseLocked();
 }
 
+// Whether the process can still open the descriptors an accepted connection needs (its socket
+// and its channel's wake-up), so that a client waits in the backlog rather than being accepted and
+// dropped.
+static bool hasDescriptorsForAConnection()
+{
+    int first = eventfd(0, EFD_CLOEXEC);
+    int second = first >= 0 ? eventfd(0, EFD_CLOEXEC) : -1;
+    int error = errno;
+    if (first >= 0)
+        ::close(first);
+    if (second >= 0)
+        ::close(second);
+    errno = error;
+    return second >= 0;
+}
+
 void XPCListener::accept()
 {
     while (true) {
-        int fd = accept4(m_socket, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        int fd = hasDescriptorsForAConnection() ? accept4(m_socket, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC) : -1;
         if (fd >= 0) {
             offer(fd);
             continue;
         }
         if (errno == EINTR || errno == ECONNABORTED)
             continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK)
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+            m_outOfDescriptors = true;
+            refuse("descriptors", std::string("cannot accept: ") + std::strerror(errno) + "; trying again every "
+                + std::to_string(descriptorBackoff.count()) + " ms");
+        } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
             xpcLog().error("cannot accept a connection on %@: %@", m_serviceName, std::strerror(errno));
+        }
         return;
     }
 }
 
+void XPCListener::refuse(const std::string& kind, const std::string& reason)
+{
+    if (m_refusing.insert(kind).second)
+        xpcLog().error("refusing connections to %@: %@", m_serviceName, reason);
+}
+
 void XPCListener::offer(int fd)
 {
-    auto connection = XPCConnection::createAccepted(m_serviceName, fd, XPCPeerCredentials::ofSocket(fd));
+    std::optional<XPCPeerCredentials> peer = XPCPeerCredentials::ofSocket(fd);
+    const pid_t pid = peer ? peer->processIdentifier : 0;
+    std::string refusal;
+    Subscription admission = m_admissions->admit(pid, &refusal);
+    if (!admission) {
+        ::close(fd);
+        return refuse(refusal, refusal);
+    }
+    if (!m_refusing.empty()) {
+        xpcLog().info("accepting connections to %@ again", m_serviceName);
+        m_refusing.clear();
+    }
+    auto connection = XPCConnection::createAccepted(m_serviceName, fd, std::move(peer), std::move(admission));
     m_queue->async([self = shared_from_this(), connection] {
         std::shared_ptr<XPCListenerDelegate> delegate;
         {

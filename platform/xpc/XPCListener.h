@@ -2,14 +2,17 @@
 
 #include "platform/xpc/XPCListenerDelegate.h"
 
+#include <chrono>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <sys/types.h>
 
 namespace platform {
 
 class DispatchQueue;
+class XPCAdmissions;
 
 // Serves a Mach service name: listens on its socket (see XPCServiceDirectory) and hands every
 // new connection, with the peer's credentials, to the delegate.
@@ -28,8 +31,21 @@ class DispatchQueue;
 // delegate on its serial queue (no delegate: every connection is refused) and lives until
 // invalidate(), which removes its socket; connections it accepted go on. Any thread. The
 // delegate is held weakly.
+//
+// Limits, far above what a service's real clients open (a few processes with a connection or two
+// each), so that no client can lock the others out: at most connectionLimit connections are open at
+// once, at most connectionsPerPeerLimit of them from one process; a connection past either is
+// closed at once, before the delegate hears of it. When the process runs out of descriptors (it
+// could not open those of one more connection) the listener leaves clients waiting in the backlog
+// and looks again after descriptorBackoff instead of retrying at once. Each kind of refusal
+// is logged once, with its reason, until a connection is accepted again. Each connection's own
+// limits (buffers, frame deadline) are XPCChannel's.
 class XPCListener : public std::enable_shared_from_this<XPCListener> {
 public:
+    static constexpr size_t connectionLimit = 128;
+    static constexpr size_t connectionsPerPeerLimit = 16;
+    static constexpr std::chrono::milliseconds descriptorBackoff { 250 };
+
     static std::shared_ptr<XPCListener> create(std::string machServiceName);
     ~XPCListener();
     XPCListener(const XPCListener&) = delete;
@@ -60,9 +76,16 @@ private:
     void run();
     void accept();
     void offer(int fd);
+    // Logs a refusal of this kind (the reason itself, for the limits) unless it is already logged;
+    // on the listener's thread.
+    void refuse(const std::string& kind, const std::string& reason);
 
     const std::string m_serviceName;
     const std::shared_ptr<DispatchQueue> m_queue;
+    const std::shared_ptr<XPCAdmissions> m_admissions;
+    // Kinds of refusal logged since a connection was last accepted; the listener's thread only.
+    std::set<std::string> m_refusing;
+    bool m_outOfDescriptors = false;
     std::mutex m_mutex;
     std::weak_ptr<XPCListenerDelegate> m_delegate;
     std::string m_path;

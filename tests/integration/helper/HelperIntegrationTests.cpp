@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <thread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -134,13 +137,17 @@ protected:
         std::vector<std::string> lines;
     };
 
-    Helper startHelper()
+    // `limits`: shell commands (ulimit) that set the helper's resource limits. The helper's log
+    // comes through the pipe, or, for a test that does not read it while the helper works (a full
+    // pipe would stop every thread that logs), goes to m_log.
+    Helper startHelper(const std::string& limits = "", bool logToFile = false)
     {
         const fs::path helper = m_bundle / "Contents/Library/LoginItems/app.ampora.Ampora.Helper.app/Contents/MacOS/AmporaHelper";
+        const std::string output = logToFile ? " >\"" + m_log.string() + "\" 2>&1" : " 2>&1";
         // The shell prints the helper's process identifier, then passes its exit status on.
         Helper started;
         started.process = std::make_unique<platform::ChildProcess>(std::vector<std::string> {
-            "/bin/sh", "-c", "\"$0\" 2>&1 & echo $!; wait $!; exit $?", helper.string() });
+            "/bin/sh", "-c", limits + "\"$0\"" + output + " & echo $!; wait $!; exit $?", helper.string() });
         auto pid = started.process->readLine();
         started.pid = pid ? std::stoi(*pid) : 0;
         return started;
@@ -183,11 +190,65 @@ protected:
         EXPECT_EQ(helper.process->waitForExit(), 0);
     }
 
+    // Ends a helper that logs to m_log and answers every line it logged.
+    std::vector<std::string> stopHelperLoggingToFile(Helper& helper)
+    {
+        EXPECT_EQ(kill(helper.pid, SIGTERM), 0);
+        EXPECT_EQ(helper.process->waitForExit(), 0);
+        std::vector<std::string> lines;
+        std::ifstream log(m_log);
+        for (std::string line; std::getline(log, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    // A hostile client inside the bundle (so that the helper accepts it) that has done its worst.
+    std::unique_ptr<platform::ChildProcess> startHostile(const std::string& mode, int connections)
+    {
+        const fs::path client = m_bundle / "Contents/MacOS/HostileTestClient";
+        if (!fs::exists(client))
+            fs::copy_file(HOSTILE_TEST_CLIENT, client);
+        auto process = std::make_unique<platform::ChildProcess>(std::vector<std::string> { client.string(), mode, std::to_string(connections) });
+        auto ready = process->readLine();
+        EXPECT_TRUE(ready && ready->starts_with("ready")) << mode;
+        return process;
+    }
+
+    // The first line of a well-behaved client: its answer to the device-list request.
+    std::string servedAnswer()
+    {
+        platform::ChildProcess client({ (m_bundle / "Contents/MacOS/HelperTestClient").string() });
+        return client.readLine().value_or("nothing");
+    }
+
+    // A number from /proc/<helper>/status ("VmRSS:", "Threads:").
+    static long status(const Helper& helper, const std::string& field)
+    {
+        std::ifstream status("/proc/" + std::to_string(helper.pid) + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.starts_with(field))
+                return std::stol(line.substr(field.size()));
+        }
+        return -1;
+    }
+
+    // Waits until the helper's threads are at most `count`; answers the last count seen.
+    static long waitForThreads(const Helper& helper, long count)
+    {
+        long threads = status(helper, "Threads:");
+        for (auto until = std::chrono::steady_clock::now() + 10s; threads > count && std::chrono::steady_clock::now() < until;) {
+            ::poll(nullptr, 0, 20); // another process's threads: sampled, nothing to wait on
+            threads = status(helper, "Threads:");
+        }
+        return threads;
+    }
+
     platform::TemporaryDirectory m_folder;
     const fs::path m_bundle = m_folder.path() / "Ampora.app";
     const fs::path m_home = m_folder.path() / "home";
     const fs::path m_runtime = m_folder.path() / "runtime";
     const fs::path m_world = m_folder.path() / "world.plist";
+    const fs::path m_log = m_folder.path() / "helper.log";
     platform::ScopedEnvironmentVariable m_homeVariable { "HOME", m_home.string() };
     platform::ScopedEnvironmentVariable m_runtimeVariable { "XDG_RUNTIME_DIR", m_runtime.string() };
     platform::ScopedEnvironmentVariable m_worldVariable { "DEVICE_WORLD_FILE", m_world.string() };
@@ -294,6 +355,65 @@ TEST_F(HelperProcess, ASecondHelperEndsAtOnce)
     EXPECT_EQ(lines.back(), "update " + batteryIdentifier + ":19");
     stop(first);
     EXPECT_EQ(countContaining(first.lines, "notification " + batteryIdentifier + " from Ampora: Low Battery on "), 1u);
+}
+
+// What the README states as the helper's bound under a hostile client.
+constexpr long residentBoundKilobytes = 200 * 1024;
+
+TEST_F(HelperProcess, HostileClientsLeaveTheHelperBoundedAndAWellBehavedClientServed)
+{
+    auto helper = startHelper("", true);
+    ASSERT_GT(helper.pid, 0);
+    waitForListener(helper);
+    ASSERT_EQ(servedAnswer().rfind("devices ", 0), 0u);
+
+    // Four processes, each at its connection limit: two hold frames that never complete, two ask
+    // without ever reading the answers.
+    std::vector<std::unique_ptr<platform::ChildProcess>> hostile;
+    for (const char* mode : { "hold-partial", "hold-partial", "no-read", "no-read" })
+        hostile.push_back(startHostile(mode, 16));
+    long resident = status(helper, "VmRSS:");
+    EXPECT_GT(resident, 0);
+    const std::string answer = servedAnswer();
+    EXPECT_EQ(answer.rfind("devices ", 0), 0u) << answer;
+    resident = std::max(resident, status(helper, "VmRSS:"));
+    EXPECT_LT(resident, residentBoundKilobytes);
+    std::printf("helper resident under attack: %ld KiB\n", resident);
+    hostile.clear();
+    auto lines = stopHelperLoggingToFile(helper);
+    EXPECT_GT(countContaining(lines, "the connections' buffers would pass"), 0u);
+}
+
+TEST_F(HelperProcess, ABurstOfConnectionsLeavesNoThreadsBehind)
+{
+    auto helper = startHelper("", true);
+    ASSERT_GT(helper.pid, 0);
+    waitForListener(helper);
+    ASSERT_EQ(servedAnswer().rfind("devices ", 0), 0u);
+    const long before = waitForThreads(helper, 0);
+    startHostile("cycle", 1000);
+    // Besides the threads it had, the helper may keep the worker pool's base of idle threads.
+    const long pool = std::max(4u, std::thread::hardware_concurrency());
+    EXPECT_LE(waitForThreads(helper, before + pool), before + pool);
+}
+
+TEST_F(HelperProcess, RunningOutOfDescriptorsBacksOffLogsOnceAndRecovers)
+{
+    auto helper = startHelper("ulimit -n 64; ", true);
+    ASSERT_GT(helper.pid, 0);
+    waitForListener(helper);
+    std::vector<std::unique_ptr<platform::ChildProcess>> hostile;
+    for (int process = 0; process < 4; ++process)
+        hostile.push_back(startHostile("idle", 16));
+    // A client now waits in the backlog while the helper looks again every so often; it is served
+    // once the hostile connections are gone.
+    platform::ChildProcess waiting({ (m_bundle / "Contents/MacOS/HelperTestClient").string() });
+    EXPECT_FALSE(waiting.readLine(1s));
+    hostile.clear();
+    EXPECT_EQ(waiting.readLine().value_or("nothing").rfind("devices ", 0), 0u);
+
+    auto lines = stopHelperLoggingToFile(helper);
+    EXPECT_EQ(countContaining(lines, "refusing connections to app.ampora.Ampora.Helper: cannot accept: Too many open files"), 1u);
 }
 
 }
