@@ -1,12 +1,11 @@
 #include "platform/iokit/HostInfo.h"
 
-#include "platform/foundation/DirectoryWatcher.h"
-
-#include <atomic>
+#include <cstdint>
 #include <fstream>
 #include <map>
-#include <memory>
 #include <mutex>
+#include <sys/stat.h>
+#include <tuple>
 #include <limits.h>
 #include <unistd.h>
 
@@ -83,26 +82,25 @@ std::optional<std::string> HostInfo::localizedName(const std::filesystem::path& 
     return prettyHostNameElseHostName(prettyHostName(machineInfoPath));
 }
 
-std::optional<std::string> HostInfo::watchedLocalizedName(const std::filesystem::path& machineInfoPath)
+std::optional<std::string> HostInfo::cachedLocalizedName(const std::filesystem::path& machineInfoPath)
 {
-    struct WatchedFile {
-        std::atomic<bool> stale { true };
-        std::unique_ptr<DirectoryWatcher> watcher;
+    struct Parsed {
+        std::optional<std::tuple<dev_t, ino_t, off_t, std::int64_t, std::int64_t>> identity;
         std::string prettyName;
     };
     static auto* lock = new std::mutex;
-    static auto* files = new std::map<std::filesystem::path, std::unique_ptr<WatchedFile>>;
-    std::lock_guard guard(*lock);
-    auto& file = (*files)[machineInfoPath];
-    if (!file) {
-        file = std::make_unique<WatchedFile>();
-        file->watcher = DirectoryWatcher::create(machineInfoPath.parent_path().string(), machineInfoPath.filename().string(),
-            [stale = &file->stale] { stale->store(true); });
+    static auto* parsed = new std::map<std::filesystem::path, Parsed>;
+    struct stat status {};
+    std::optional<std::tuple<dev_t, ino_t, off_t, std::int64_t, std::int64_t>> identity;
+    if (::stat(machineInfoPath.c_str(), &status) == 0) {
+        auto nanoseconds = [](const timespec& time) { return std::int64_t(time.tv_sec) * 1'000'000'000 + time.tv_nsec; };
+        identity = std::tuple(status.st_dev, status.st_ino, status.st_size, nanoseconds(status.st_mtim), nanoseconds(status.st_ctim));
     }
-    // Marked current before the read, so that a change made while reading is read next time.
-    if (file->stale.exchange(false) || !file->watcher)
-        file->prettyName = prettyHostName(machineInfoPath);
-    return prettyHostNameElseHostName(file->prettyName);
+    std::lock_guard guard(*lock);
+    auto [entry, isNew] = parsed->try_emplace(machineInfoPath);
+    if (isNew || entry->second.identity != identity)
+        entry->second = { identity, identity ? prettyHostName(machineInfoPath) : std::string() };
+    return prettyHostNameElseHostName(entry->second.prettyName);
 }
 
 }

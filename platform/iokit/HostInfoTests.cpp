@@ -4,9 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
-#include <thread>
 #include <unistd.h>
 
 namespace platform {
@@ -51,25 +49,21 @@ TEST(HostInfo, LocalizedNameIsThePrettyHostNameElseTheHostName)
     EXPECT_EQ(HostInfo::localizedName("/nonexistent/machine-info"), hostName());
 }
 
-TEST(HostInfo, TheWatchedNameIsReadAgainOnlyAfterTheFileChanges)
+TEST(HostInfo, TheCachedNameFollowsTheFile)
 {
     TemporaryDirectory folder;
     const auto path = folder.path() / "machine-info";
     std::ofstream(path) << "PRETTY_HOSTNAME=First\n";
-    EXPECT_EQ(HostInfo::watchedLocalizedName(path), "First");
+    EXPECT_EQ(HostInfo::cachedLocalizedName(path), "First");
+    EXPECT_EQ(HostInfo::cachedLocalizedName(path), "First");
 
     // Replaced as editors and hostnamectl do: a new file renamed into place.
     std::ofstream(folder.path() / "new") << "PRETTY_HOSTNAME=Second\n";
     std::filesystem::rename(folder.path() / "new", path);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (HostInfo::watchedLocalizedName(path) != "Second" && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::yield();
-    EXPECT_EQ(HostInfo::watchedLocalizedName(path), "Second");
+    EXPECT_EQ(HostInfo::cachedLocalizedName(path), "Second");
 
     std::filesystem::remove(path);
-    while (HostInfo::watchedLocalizedName(path) != hostName() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::yield();
-    EXPECT_EQ(HostInfo::watchedLocalizedName(path), hostName());
+    EXPECT_EQ(HostInfo::cachedLocalizedName(path), hostName());
 }
 
 TEST(HostInfo, HardwareModelIsTheProductName)
