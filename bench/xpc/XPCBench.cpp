@@ -72,15 +72,10 @@ size_t replyFrameSize()
     return frame.encode()->size();
 }
 
-void BM_DevicesRoundTrip(benchmark::State& state)
+// Times synchronous device requests on a new connection to the service.
+void measureDeviceRequests(benchmark::State& state, const std::string& serviceName)
 {
-    platform::TemporaryDirectory runtime;
-    platform::ScopedEnvironmentVariable variable("XDG_RUNTIME_DIR", runtime.path().string());
-    auto service = std::make_shared<Service>();
-    auto listener = platform::XPCListener::create("bench.devices");
-    listener->setDelegate(service);
-    listener->resume();
-    auto connection = platform::XPCConnection::create("bench.devices");
+    auto connection = platform::XPCConnection::create(serviceName);
     configureClientConnection(*connection, nullptr);
     connection->resume();
     DeviceObserverRemoteProxy proxy(connection->synchronousRemoteObjectProxyWithErrorHandler([&](const platform::Error& error) {
@@ -93,6 +88,17 @@ void BM_DevicesRoundTrip(benchmark::State& state)
             state.SkipWithError("the reply did not hold 10 snapshots");
     }
     connection->invalidate();
+}
+
+void BM_DevicesRoundTrip(benchmark::State& state)
+{
+    platform::TemporaryDirectory runtime;
+    platform::ScopedEnvironmentVariable variable("XDG_RUNTIME_DIR", runtime.path().string());
+    auto service = std::make_shared<Service>();
+    auto listener = platform::XPCListener::create("bench.devices");
+    listener->setDelegate(service);
+    listener->resume();
+    measureDeviceRequests(state, "bench.devices");
     listener->invalidate();
 }
 
@@ -180,19 +186,7 @@ void BM_DevicesRoundTripTwoProcesses(benchmark::State& state)
     platform::TemporaryDirectory runtime;
     platform::ScopedEnvironmentVariable variable("XDG_RUNTIME_DIR", runtime.path().string());
     auto service = startService(state, { "--serve-devices" });
-    auto connection = platform::XPCConnection::create(devicesService);
-    configureClientConnection(*connection, nullptr);
-    connection->resume();
-    DeviceObserverRemoteProxy proxy(connection->synchronousRemoteObjectProxyWithErrorHandler([&](const platform::Error& error) {
-        state.SkipWithError(error.localizedDescription().c_str());
-    }));
-    for (auto _ : state) {
-        size_t count = 0;
-        proxy.devices([&](std::optional<ConcreteDeviceList> devices, std::optional<platform::Error>) { count = devices ? devices->size() : 0; });
-        if (count != 10)
-            state.SkipWithError("the reply did not hold 10 snapshots");
-    }
-    connection->invalidate();
+    measureDeviceRequests(state, devicesService);
 }
 
 // The service side of the raw echo: one connection on a socket at `path`, a reply of `size` bytes
