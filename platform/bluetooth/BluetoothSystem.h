@@ -4,6 +4,9 @@
 #include "platform/bluetooth/BluetoothHIDDevice.h"
 #include "platform/bluetooth/CentralManager.h"
 #include "platform/bluetooth/CentralManagerDelegate.h"
+#include "platform/base/Subscription.h"
+
+#include <functional>
 
 #include <memory>
 #include <optional>
@@ -20,9 +23,10 @@ class DispatchQueue;
 // Every member may be called from any thread.
 class BluetoothSystem {
 public:
-    // The process's backend, chosen once: the device world's "bluetooth" section when the run
-    // has a device world with one (BluetoothSystemSimulated), else a system without devices or
-    // radio (the central's state is `unsupported`).
+    // The process's backend, chosen once: in a run with a device world, its "bluetooth" section
+    // (BluetoothSystemSimulated), or nothing when it has none; else BlueZ on the system bus
+    // (BluetoothSystemBlueZ) when there is a system bus; else a system without devices or radio
+    // (the central's state is `unsupported`).
     static std::shared_ptr<BluetoothSystem> shared();
 
     virtual ~BluetoothSystem() = default;
@@ -35,6 +39,14 @@ public:
     // A central manager that reports to `delegate` (held weakly) on `queue`; it reports its first
     // state soon after.
     virtual std::shared_ptr<CentralManager> makeCentralManager(std::weak_ptr<CentralManagerDelegate> delegate, std::shared_ptr<DispatchQueue> queue) = 0;
+    // Calls `changed` on the main thread soon after the paired devices or their answers changed,
+    // until the Subscription goes, for backends that learn of changes on their own (the others
+    // never call it). Called on the main thread.
+    [[nodiscard]] virtual Subscription addChangeObserver(std::function<void()> changed)
+    {
+        (void)changed;
+        return {};
+    }
 };
 
 }

@@ -1,27 +1,11 @@
 #include "platform/bluetooth/FakePeripheral.h"
 
+#include "platform/bluetooth/GATTLookup.h"
 #include "platform/dispatch/DispatchQueue.h"
 
 #include <algorithm>
 
 namespace platform {
-
-namespace {
-
-bool wanted(const std::optional<std::vector<BluetoothUUID>>& filter, const BluetoothUUID& uuid)
-{
-    return !filter || std::ranges::find(*filter, uuid) != filter->end();
-}
-
-// The object of `uuid` among `existing`, or a new one, so that rediscovery keeps identities.
-template <typename Object>
-std::shared_ptr<Object> reuse(const std::vector<std::shared_ptr<Object>>& existing, const BluetoothUUID& uuid)
-{
-    auto found = std::ranges::find_if(existing, [&](const auto& object) { return object->uuid() == uuid; });
-    return found != existing.end() ? *found : std::make_shared<Object>(uuid);
-}
-
-}
 
 std::shared_ptr<FakePeripheral> FakePeripheral::create(BluetoothUUID identifier)
 {
@@ -91,8 +75,8 @@ void FakePeripheral::discoverServices(const std::optional<std::vector<BluetoothU
         return;
     std::vector<std::shared_ptr<GATTService>> services;
     for (const auto& offered : m_offered) {
-        if (wanted(serviceUUIDs, offered.uuid))
-            services.push_back(reuse(m_services, offered.uuid));
+        if (gatt::isWanted(serviceUUIDs, offered.uuid))
+            services.push_back(gatt::reuse(m_services, offered.uuid));
     }
     m_services = std::move(services);
     deliverLocked([](PeripheralDelegate& delegate, const std::shared_ptr<Peripheral>& self) { delegate.didDiscoverServices(self, std::nullopt); });
@@ -107,8 +91,8 @@ void FakePeripheral::discoverCharacteristics(const std::optional<std::vector<Blu
     if (auto offered = offeredServiceLocked(service->uuid())) {
         auto existing = service->characteristics();
         for (const auto& characteristic : offered->characteristics) {
-            if (wanted(characteristicUUIDs, characteristic.uuid))
-                characteristics.push_back(reuse(existing, characteristic.uuid));
+            if (gatt::isWanted(characteristicUUIDs, characteristic.uuid))
+                characteristics.push_back(gatt::reuse(existing, characteristic.uuid));
         }
     }
     service->setCharacteristics(std::move(characteristics));

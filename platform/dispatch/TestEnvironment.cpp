@@ -4,6 +4,7 @@
 #include "platform/dispatch/RunLoop.h"
 #include "platform/dispatch/TimerService.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -63,6 +64,20 @@ void TestEnvironment::runUntilIdle()
             continue;
         if (!TimerService::shared().fireNextDue(now()))
             return;
+    }
+}
+
+bool TestEnvironment::runUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        runUntilIdle();
+        if (condition())
+            return true;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        RunLoop::main().dispatchEvents(static_cast<int>(std::min<std::chrono::milliseconds::rep>(left.count(), 100)));
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "platform/dispatch/Clock.h"
 
+#include <functional>
+
 namespace platform {
 
 // Mock time and idle detection for tests. While it exists Clock runs on the mock clock (starting at
@@ -35,6 +37,10 @@ public:
     void suspendFor(Duration d);
     // Runs the main run loop and waits until everything is idle.
     void runUntilIdle();
+    // For I/O with other processes (a bus daemon, a child): runs until idle, then waits for the
+    // main run loop's file descriptors, again and again, until `condition()` holds or `timeout` of
+    // real time has passed. Mock time does not move. Answers `condition()`.
+    bool runUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(10));
 };
 
 }

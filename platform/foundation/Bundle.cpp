@@ -115,8 +115,16 @@ std::shared_ptr<Bundle> Bundle::forExecutablePath(const std::string& path)
     return atPath(folder.empty() ? "." : folder.string());
 }
 
+OverrideSlot<std::shared_ptr<Bundle>>& Bundle::mainOverride()
+{
+    static OverrideSlot<std::shared_ptr<Bundle>> slot;
+    return slot;
+}
+
 std::shared_ptr<Bundle> Bundle::main()
 {
+    if (auto bundle = mainOverride().get())
+        return bundle;
     static const std::shared_ptr<Bundle> bundle = [] {
         std::error_code error;
         fs::path executable = fs::read_symlink("/proc/self/exe", error);

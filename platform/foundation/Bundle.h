@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/ScopedOverride.h"
 #include "platform/foundation/StringsFile.h"
 #include "platform/foundation/Value.h"
 
@@ -29,8 +30,10 @@ class Bundle {
 public:
     enum class Layout { application, framework, plainFolder };
 
-    // The bundle of the running executable (from /proc/self/exe); made on first call.
+    // The bundle of the running executable (from /proc/self/exe); made on first call. A test may
+    // put another bundle in its place (mainOverride).
     static std::shared_ptr<Bundle> main();
+    static OverrideSlot<std::shared_ptr<Bundle>>& mainOverride();
     // nullptr when `path` is not an existing folder.
     static std::shared_ptr<Bundle> atPath(const std::string& path);
     // The bundle holding the executable or shared object that defines `address` (nullptr when no

@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -249,12 +250,10 @@ void GraphicsContext::fill(const Path& path)
     cairo_fill(m_cairo);
 }
 
-void GraphicsContext::stroke(const Path& path)
+void GraphicsContext::applyStrokeStyle()
 {
-    addPath(m_cairo, path);
-    setSourceColor(m_states.back().strokeColor);
-    cairo_set_operator(m_cairo, cairoOperator(m_states.back().operation));
     const State& state = m_states.back();
+    cairo_set_operator(m_cairo, cairoOperator(state.operation));
     cairo_set_line_width(m_cairo, state.lineWidth);
     cairo_set_line_cap(m_cairo, state.lineCap == LineCap::round ? CAIRO_LINE_CAP_ROUND
             : state.lineCap == LineCap::square                   ? CAIRO_LINE_CAP_SQUARE
@@ -262,7 +261,108 @@ void GraphicsContext::stroke(const Path& path)
     cairo_set_line_join(m_cairo, state.lineJoin == LineJoin::round ? CAIRO_LINE_JOIN_ROUND
             : state.lineJoin == LineJoin::bevel                     ? CAIRO_LINE_JOIN_BEVEL
                                                                     : CAIRO_LINE_JOIN_MITER);
+    cairo_set_miter_limit(m_cairo, state.miterLimit);
+}
+
+void GraphicsContext::stroke(const Path& path)
+{
+    addPath(m_cairo, path);
+    setSourceColor(m_states.back().strokeColor);
+    applyStrokeStyle();
     cairo_stroke(m_cairo);
+}
+
+void GraphicsContext::drawWithAngularGradient(const Path& path, PathDrawingMode mode, Point center, double startAngle, double endAngle, const std::vector<Color>& colors)
+{
+    if (colors.empty())
+        return;
+    // A fan of sectors about the centre, far enough out to cover anything drawn, each
+    // interpolating between the colours at its two edges.
+    double x1, y1, x2, y2;
+    cairo_clip_extents(m_cairo, &x1, &y1, &x2, &y2);
+    double radius = 2 * (std::hypot(x2 - x1, y2 - y1) + std::hypot(center.x - x1, center.y - y1));
+    auto colorAt = [&](double fraction) {
+        if (colors.size() == 1 || fraction >= 1)
+            return colors.back();
+        double position = std::max(0.0, fraction) * double(colors.size() - 1);
+        std::size_t index = std::size_t(position);
+        double t = position - double(index);
+        const Color& a = colors[index];
+        const Color& b = colors[index + 1];
+        return Color { a.red + (b.red - a.red) * t, a.green + (b.green - a.green) * t, a.blue + (b.blue - a.blue) * t, a.alpha + (b.alpha - a.alpha) * t };
+    };
+    constexpr double fullTurn = 2 * M_PI;
+    double sweep = std::clamp(endAngle - startAngle, 0.0, fullTurn);
+    constexpr int sectorsPerTurn = 180;
+    cairo_pattern_t* mesh = cairo_pattern_create_mesh();
+    auto addSector = [&](double from, double to, const Color& a, const Color& b) {
+        cairo_mesh_pattern_begin_patch(mesh);
+        cairo_mesh_pattern_move_to(mesh, center.x, center.y);
+        cairo_mesh_pattern_line_to(mesh, center.x + radius * std::cos(from), center.y + radius * std::sin(from));
+        cairo_mesh_pattern_line_to(mesh, center.x + radius * std::cos(to), center.y + radius * std::sin(to));
+        cairo_mesh_pattern_line_to(mesh, center.x, center.y);
+        cairo_mesh_pattern_set_corner_color_rgba(mesh, 0, a.red, a.green, a.blue, a.alpha);
+        cairo_mesh_pattern_set_corner_color_rgba(mesh, 1, a.red, a.green, a.blue, a.alpha);
+        cairo_mesh_pattern_set_corner_color_rgba(mesh, 2, b.red, b.green, b.blue, b.alpha);
+        cairo_mesh_pattern_set_corner_color_rgba(mesh, 3, b.red, b.green, b.blue, b.alpha);
+        cairo_mesh_pattern_end_patch(mesh);
+    };
+    int sectors = std::max(1, int(std::ceil(sweep / fullTurn * sectorsPerTurn)));
+    for (int i = 0; i < sectors; ++i) {
+        double a = double(i) / sectors;
+        double b = double(i + 1) / sectors;
+        addSector(startAngle + sweep * a, startAngle + sweep * b, colorAt(a), colorAt(b));
+    }
+    int rest = int(std::ceil((fullTurn - sweep) / fullTurn * sectorsPerTurn));
+    for (int i = 0; i < rest; ++i) {
+        double from = startAngle + sweep + (fullTurn - sweep) * i / rest;
+        double to = startAngle + sweep + (fullTurn - sweep) * (i + 1) / rest;
+        addSector(from, to, colors.back(), colors.back());
+    }
+    addPath(m_cairo, path);
+    cairo_set_source(m_cairo, mesh);
+    if (mode == PathDrawingMode::stroke) {
+        applyStrokeStyle();
+        cairo_stroke(m_cairo);
+    } else {
+        cairo_set_operator(m_cairo, cairoOperator(m_states.back().operation));
+        cairo_set_fill_rule(m_cairo, CAIRO_FILL_RULE_WINDING);
+        cairo_fill(m_cairo);
+    }
+    cairo_pattern_destroy(mesh);
+}
+
+void GraphicsContext::setMiterLimit(double limit)
+{
+    m_states.back().miterLimit = limit;
+}
+
+void GraphicsContext::scaleBy(double sx, double sy)
+{
+    cairo_scale(m_cairo, sx, sy);
+}
+
+void GraphicsContext::rotateBy(double radians)
+{
+    cairo_rotate(m_cairo, radians);
+}
+
+void GraphicsContext::beginTransparencyLayer()
+{
+    saveGraphicsState();
+    cairo_push_group(m_cairo);
+}
+
+void GraphicsContext::endTransparencyLayer(double alpha)
+{
+    if (m_states.size() < 2)
+        return;
+    applyMasks(m_states.back());
+    cairo_pop_group_to_source(m_cairo);
+    cairo_set_operator(m_cairo, CAIRO_OPERATOR_OVER);
+    cairo_paint_with_alpha(m_cairo, alpha);
+    m_states.pop_back();
+    cairo_restore(m_cairo);
 }
 
 void GraphicsContext::fillRect(const Rect& rect, CompositingOperation operation)

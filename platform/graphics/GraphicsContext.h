@@ -55,20 +55,36 @@ public:
     void setLineWidth(double width);
     void setLineCap(LineCap cap);
     void setLineJoin(LineJoin join);
+    // The limit of a miter join's length, in line widths, beyond which it is bevelled (10 by default).
+    void setMiterLimit(double limit);
     CompositingOperation compositingOperation() const;
     void setCompositingOperation(CompositingOperation operation);
 
-    // Moves the origin of later drawing by (dx, dy) points, until the state is restored.
+    // Changes the coordinate system of later drawing, until the state is restored: translateBy
+    // moves the origin by (dx, dy) points; angles are in radians, counter-clockwise while y grows
+    // upwards.
     void translateBy(double dx, double dy);
+    void scaleBy(double sx, double sy);
+    void rotateBy(double radians);
     // Limits later drawing to the rectangle or the path's inside, until the state is restored.
     void clipToRect(const Rect& rect);
     void clipToPath(const Path& path);
+
+    // Draws everything until the matching end into a transparent layer of its own, then
+    // composites the layer at `alpha` (source-over). Layers nest; each saves the drawing state.
+    void beginTransparencyLayer();
+    void endTransparencyLayer(double alpha = 1.0);
 
     // Fill and stroke use the state's colours, line width and compositing operation.
     void fill(const Path& path);
     void stroke(const Path& path);
     // Fills a rectangle with the fill colour using `operation`, whatever the state's operation.
     void fillRect(const Rect& rect, CompositingOperation operation);
+    // Fills or strokes (with the state's line style), painted by angle about `center` instead of
+    // the state's colour: from `startAngle` to `endAngle` (radians, in the direction of growing
+    // angles) the colours follow each other at even steps; the rest of the turn takes the last one.
+    enum class PathDrawingMode { fill, stroke };
+    void drawWithAngularGradient(const Path& path, PathDrawingMode mode, Point center, double startAngle, double endAngle, const std::vector<Color>& colors);
 
     // Limits later drawing to the mask stretched over `rect` until the state is restored: a grey
     // bitmap mask (without alpha) lets white pixels through and stops black ones; any other mask
@@ -99,6 +115,7 @@ private:
         double lineWidth = 1.0;
         LineCap lineCap = LineCap::butt;
         LineJoin lineJoin = LineJoin::miter;
+        double miterLimit = 10.0;
         CompositingOperation operation = CompositingOperation::sourceOver;
         std::vector<Mask> masks;
     };
@@ -106,6 +123,7 @@ private:
     GraphicsContext(cairo_surface_t* surface, PixelFormat format, double scale);
     void applyMasks(State& state);
     void setSourceColor(const Color& color);
+    void applyStrokeStyle();
 
     cairo_surface_t* m_surface;
     cairo_t* m_cairo;

@@ -1,6 +1,8 @@
 #include "platform/graphics/Path.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace platform {
 
@@ -49,6 +51,27 @@ Path Path::roundedRect(const Rect& rect, double xRadius, double yRadius)
 Path Path::oval(const Rect& rect)
 {
     return roundedRect(rect, rect.size.width / 2, rect.size.height / 2);
+}
+
+Path Path::arc(Point center, double radius, double startAngle, double endAngle)
+{
+    double sweep = std::clamp(endAngle - startAngle, 0.0, 2 * std::numbers::pi);
+    int segments = std::max(1, int(std::ceil(sweep / (std::numbers::pi / 2) - 1e-9)));
+    double step = sweep / segments;
+    // Control-point distance of a cubic Bézier arc of `step` radians, as a fraction of the radius.
+    double handle = 4.0 / 3.0 * std::tan(step / 4) * radius;
+    auto at = [&](double angle) { return Point { center.x + radius * std::cos(angle), center.y + radius * std::sin(angle) }; };
+    Path path;
+    path.moveTo(at(startAngle));
+    for (int i = 0; i < segments; ++i) {
+        double from = startAngle + step * i;
+        double to = from + step;
+        Point start = at(from);
+        Point end = at(to);
+        path.curveTo(end, { start.x - handle * std::sin(from), start.y + handle * std::cos(from) },
+            { end.x + handle * std::sin(to), end.y - handle * std::cos(to) });
+    }
+    return path;
 }
 
 void Path::moveTo(Point point)

@@ -21,6 +21,9 @@ public:
     // Corner radii are limited to half the rectangle's width and height.
     static Path roundedRect(const Rect& rect, double xRadius, double yRadius);
     static Path oval(const Rect& rect);
+    // An open arc of the circle from `startAngle` to `endAngle` (radians, in the direction of
+    // growing angles; at most one full turn).
+    static Path arc(Point center, double radius, double startAngle, double endAngle);
 
     void moveTo(Point point);
     void lineTo(Point point);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/graphics/Appearance.h"
 #include "platform/graphics/Color.h"
 
 namespace platform {
@@ -32,6 +33,12 @@ public:
     static Color controlAccent();
     static Color selectedContentBackground();
     static Color link();
+
+    // The label and separator colours in a given scheme, for views that carry a colour scheme of
+    // their own (a declarative view's environment) instead of the current one.
+    static Color label(ColorScheme scheme);
+    static Color secondaryLabel(ColorScheme scheme);
+    static Color separator(ColorScheme scheme);
 };
 
 } // namespace platform

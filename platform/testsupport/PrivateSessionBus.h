@@ -1,28 +1,26 @@
 #pragma once
 
+#include "platform/testsupport/PrivateBusDaemon.h"
+#include "platform/testsupport/ScopedEnvironmentVariable.h"
+
 #include <string>
-#include <sys/types.h>
 
 namespace platform {
 
-// A private session bus for a test: starts `dbus-daemon --session`, points
-// DBUS_SESSION_BUS_ADDRESS at it while the object lives (restoring the previous value) and stops the
-// daemon when it goes. Throws std::runtime_error with the reason when the daemon does not start.
-// Tests only; one thread.
+// A private session bus for a test: a PrivateBusDaemon with DBUS_SESSION_BUS_ADDRESS pointed at it
+// while the object lives (the previous value is restored). Throws std::runtime_error with the
+// reason when the daemon does not start. Tests only; one thread.
 class PrivateSessionBus {
 public:
     PrivateSessionBus();
-    ~PrivateSessionBus();
     PrivateSessionBus(const PrivateSessionBus&) = delete;
     PrivateSessionBus& operator=(const PrivateSessionBus&) = delete;
 
-    const std::string& address() const { return m_address; }
+    const std::string& address() const { return m_daemon.address(); }
 
 private:
-    pid_t m_daemon = -1;
-    std::string m_address;
-    std::string m_previousAddress;
-    bool m_hadPreviousAddress = false;
+    PrivateBusDaemon m_daemon;
+    ScopedEnvironmentVariable m_address;
 };
 
 } // namespace platform

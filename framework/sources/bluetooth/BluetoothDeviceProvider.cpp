@@ -92,6 +92,12 @@ DeviceList BluetoothDeviceProvider::connectedDevices() const
 void BluetoothDeviceProvider::start()
 {
     m_isStopped = false;
+    if (!m_systemChanges) {
+        m_systemChanges = m_system->addChangeObserver([weakSelf = weak_from_this()] {
+            if (auto self = weakSelf.lock(); self && !self->m_isStopped)
+                self->refreshLists();
+        });
+    }
     reloadPairedDevices();
 }
 
@@ -110,10 +116,16 @@ void BluetoothDeviceProvider::performTimerBasedUpdate()
 
 void BluetoothDeviceProvider::reloadPairedDevices()
 {
+    if (refreshLists())
+        scheduleRefresh();
+}
+
+bool BluetoothDeviceProvider::refreshLists()
+{
     auto paired = m_system->pairedDevices();
     if (!paired || std::ranges::any_of(*paired, [](const auto& device) { return !device; })) {
         Log::frameworkLog().error("paired devices cast failed, halting");
-        return;
+        return false;
     }
 
     std::vector<std::shared_ptr<BluetoothDevice>> connected;
@@ -139,7 +151,7 @@ void BluetoothDeviceProvider::reloadPairedDevices()
         rebuildPeripheralCache(nonHID);
     });
     notifyDelegate();
-    scheduleRefresh();
+    return true;
 }
 
 std::vector<std::shared_ptr<BluetoothHIDDevice>> BluetoothDeviceProvider::hidObjects(const std::vector<std::shared_ptr<BluetoothDevice>>& connected, const std::vector<std::shared_ptr<BluetoothDevice>>& others) const

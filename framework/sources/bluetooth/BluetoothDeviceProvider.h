@@ -39,7 +39,9 @@ namespace ampora {
 //
 // Each refresh arms one new 60-second one-shot timer, and no timer is ever cancelled: stop()
 // makes the pending timer fire once without effect and end the chain; start() while a timer is
-// pending starts a second chain.
+// pending starts a second chain. A backend that learns of changes on its own (BlueZ's signals)
+// also makes a started source refresh at once, without arming a timer, so a level or a
+// connection shows without waiting for the minute.
 class BluetoothDeviceProvider : public DeviceProvider,
                                 public platform::CentralManagerDelegate,
                                 public platform::PeripheralDelegate,
@@ -83,6 +85,9 @@ protected:
     virtual void connectPeripherals();
 
 private:
+    // The refresh without its timer: the lists from the paired devices, then the delegate. False
+    // when the system gave no list.
+    bool refreshLists();
     std::vector<std::shared_ptr<platform::BluetoothHIDDevice>> hidObjects(const std::vector<std::shared_ptr<platform::BluetoothDevice>>& connected, const std::vector<std::shared_ptr<platform::BluetoothDevice>>& others) const;
     std::shared_ptr<platform::BluetoothHIDDevice> hidObject(const std::shared_ptr<platform::BluetoothDevice>& device) const;
     static std::vector<std::shared_ptr<BluetoothHIDDeviceWrapper>> hidWrappers(const std::vector<std::shared_ptr<platform::BluetoothHIDDevice>>& objects);
@@ -94,6 +99,7 @@ private:
     const std::shared_ptr<platform::DispatchQueue> m_synchronizationQueue;
     std::shared_ptr<platform::CentralManager> m_centralManager;
     std::atomic<bool> m_isStopped { true };
+    platform::Subscription m_systemChanges;
     std::vector<std::shared_ptr<BluetoothHIDDeviceWrapper>> m_hidDeviceWrappers;
     std::map<std::string, std::shared_ptr<BluetoothCachedDevice>> m_nonHIDDevicesByID;
     std::map<platform::BluetoothUUID, std::shared_ptr<BluetoothCachedDevice>> m_nonHIDDeviceByPeripheralID;

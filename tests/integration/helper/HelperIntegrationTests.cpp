@@ -1,11 +1,13 @@
 #include "platform/testsupport/ChildProcess.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/testsupport/PrivateBusDaemon.h"
 #include "platform/testsupport/ScopedEnvironmentVariable.h"
 #include "platform/testsupport/TemporaryDirectory.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <poll.h>
 #include <thread>
 #include <gtest/gtest.h>
@@ -96,8 +98,8 @@ platform::Value fallingDevicesWorld()
     };
 }
 
-// Lines of a client until `last` (included) or the deadline.
-std::vector<std::string> linesUntil(platform::ChildProcess& process, const std::string& last, std::chrono::seconds timeout = 30s)
+// Lines of a client until one for which `isLast` holds (included) or the deadline.
+std::vector<std::string> linesUntil(platform::ChildProcess& process, const std::function<bool(const std::string&)>& isLast, std::chrono::seconds timeout = 30s)
 {
     std::vector<std::string> lines;
     auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -106,10 +108,15 @@ std::vector<std::string> linesUntil(platform::ChildProcess& process, const std::
         if (!line)
             break;
         lines.push_back(*line);
-        if (*line == last)
+        if (isLast(*line))
             break;
     }
     return lines;
+}
+
+std::vector<std::string> linesUntil(platform::ChildProcess& process, const std::string& last, std::chrono::seconds timeout = 30s)
+{
+    return linesUntil(process, [&](const std::string& line) { return line == last; }, timeout);
 }
 
 size_t countContaining(const std::vector<std::string>& lines, const std::string& text)
@@ -355,6 +362,46 @@ TEST_F(HelperProcess, ASecondHelperEndsAtOnce)
     EXPECT_EQ(lines.back(), "update " + batteryIdentifier + ":19");
     stop(first);
     EXPECT_EQ(countContaining(first.lines, "notification " + batteryIdentifier + " from Ampora: Low Battery on "), 1u);
+}
+
+// The helper on the real Bluetooth backend: no device world, the system bus a private daemon's,
+// where the tests' own BlueZ (FakeBlueZServer) serves a headset.
+class HelperOverBlueZ : public HelperProcess {
+protected:
+    void SetUp() override
+    {
+        HelperProcess::SetUp();
+        auto ready = m_bluez.readLine();
+        ASSERT_EQ(ready, "ready");
+    }
+
+    platform::PrivateBusDaemon m_daemon;
+    platform::ChildProcess m_bluez { { FAKE_BLUEZ_SERVER, m_daemon.address() } };
+    platform::ScopedEnvironmentVariable m_systemBusVariable { "DBUS_SYSTEM_BUS_ADDRESS", m_daemon.address() };
+    platform::ScopedEnvironmentVariable m_noWorldVariable { "DEVICE_WORLD_FILE", std::nullopt };
+};
+
+TEST_F(HelperOverBlueZ, ShowsTheHeadsetAndNotifiesWhenItFallsToTheThreshold)
+{
+    const std::string headset = "aa-bb-cc-dd-ee-01";
+    auto helper = startHelper();
+    ASSERT_GT(helper.pid, 0);
+    waitForListener(helper);
+
+    platform::ChildProcess client({ (m_bundle / "Contents/MacOS/HelperTestClient").string() });
+    auto first = linesUntil(client, [&](const std::string& line) { return line.find(headset + ":25") != std::string::npos; });
+    ASSERT_FALSE(first.empty());
+    EXPECT_NE(first.back().find(headset + ":25"), std::string::npos) << testing::PrintToString(first);
+
+    ASSERT_TRUE(m_bluez.writeLine("battery AA:BB:CC:DD:EE:01 19"));
+    auto fallen = linesUntil(client, [&](const std::string& line) { return line.find(headset + ":19") != std::string::npos; });
+    ASSERT_FALSE(fallen.empty());
+    EXPECT_EQ(fallen.back().rfind("update ", 0), 0u);
+    EXPECT_NE(fallen.back().find(headset + ":19"), std::string::npos) << testing::PrintToString(fallen);
+
+    stop(helper);
+    EXPECT_EQ(countContaining(helper.lines, "BlueZ is on the system bus"), 1u);
+    EXPECT_EQ(countContaining(helper.lines, "notification " + headset + " from Ampora: Low Battery on "), 1u) << testing::PrintToString(helper.lines);
 }
 
 // What the README states as the helper's bound under a hostile client.

@@ -1,0 +1,10 @@
+#include "helper/menubar/LevelPercentageText.h"
+
+namespace ampora {
+
+std::string levelPercentageText(unsigned level)
+{
+    return std::to_string(level) + "%";
+}
+
+}
