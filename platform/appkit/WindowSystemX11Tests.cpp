@@ -277,6 +277,9 @@ TEST_F(WindowSystemX11Test, EachKindOfWindowCarriesItsTypeStatesAndHints)
             { "_NET_WM_STATE_BELOW", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER" },
             true, true, false, true },
         { WindowKind::panel, false, "_NET_WM_WINDOW_TYPE_UTILITY", {}, true, true, true, false },
+        { WindowKind::statusPanel, false, "_NET_WM_WINDOW_TYPE_UTILITY",
+            { "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER" },
+            true, true, false, true },
     };
     auto* c = connection().connection();
     auto atomsOf = [&](xcb_window_t window, const char* name) {

@@ -5,8 +5,12 @@
 #include "platform/log/LogHandle.h"
 
 #include <cstring>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <systemd/sd-bus.h>
 #include <thread>
+
+extern char** environ;
 
 namespace platform {
 
@@ -81,6 +85,31 @@ void Workspace::watchSystemBus()
         workspaceLog().info("The system bus went away (%s): wake from sleep is no longer reported", std::strerror(-result));
         sd_bus_unref(bus);
     }).detach();
+}
+
+}
+
+namespace platform {
+
+OverrideSlot<Workspace::URLOpener>& Workspace::openURLOverride()
+{
+    static OverrideSlot<URLOpener> slot;
+    return slot;
+}
+
+bool Workspace::openURL(const std::string& url)
+{
+    if (auto opener = openURLOverride().get())
+        return opener(url);
+    pid_t child = 0;
+    const char* arguments[] = { "xdg-open", url.c_str(), nullptr };
+    int error = posix_spawnp(&child, "xdg-open", nullptr, nullptr, const_cast<char**>(arguments), environ);
+    if (error) {
+        workspaceLog().error("cannot open %@: %@", url, std::string(std::strerror(error)));
+        return false;
+    }
+    std::thread([child] { waitpid(child, nullptr, 0); }).detach();
+    return true;
 }
 
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "platform/base/ScopedOverride.h"
 #include "platform/base/Subscription.h"
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace platform {
 
@@ -31,6 +33,14 @@ public:
 
     // Reports a wake to every observer, as the system's signal does (tests, simulated worlds).
     void postDidWake();
+
+    // Opens a URL (a web page, a mailto: message) with the user's preferred program, started
+    // detached through xdg-open with the URL as its only argument; false (logged) when it cannot
+    // be started. Nothing waits for the program or reports how it went. Any thread.
+    static bool openURL(const std::string& url);
+    // Tests see the URLs instead: the function is called in place of xdg-open.
+    using URLOpener = std::function<bool(const std::string& url)>;
+    static OverrideSlot<URLOpener>& openURLOverride();
 
 private:
     Workspace();
