@@ -289,7 +289,6 @@ void XPCChannel::trackFrameDeadline(size_t completedFrames, size_t buffered)
     if (!buffered || m_deadlineArmed)
         return;
     m_deadlineArmed = true;
-    ++armedDeadlines;
     deadlineQueue().asyncAfter(frameDeadline, [weakChannel = weak_from_this(), armedAt = m_completedFrames] {
         auto channel = weakChannel.lock();
         if (!channel)
@@ -300,6 +299,8 @@ void XPCChannel::trackFrameDeadline(size_t completedFrames, size_t buffered)
             channel->wake();
         }
     });
+    // Counted once the timer exists, so that whoever sees the count can move the clock past it.
+    ++armedDeadlines;
 }
 
 bool XPCChannel::chargeLocked(size_t incoming, size_t outgoing)
