@@ -14,6 +14,8 @@ class XPCListener;
 namespace ampora {
 
 class ConnectionCenter;
+class DeviceObserver;
+class MenuBarController;
 
 // The helper's application delegate. When launching has finished it applies the two display
 // settings, follows later changes of the shared settings, starts the crash and usage reporting
@@ -34,15 +36,17 @@ public:
     static constexpr const char* updateFeedURLKey = "AmporaUpdateFeedURL";
     static constexpr const char* reportingApplicationSecretKey = "AmporaReportingApplicationSecret";
 
-    // The Touch Bar controller and the menu-bar controller suited to the system are made here once
-    // they exist; until then the display settings are only read.
-    AppDelegate(std::shared_ptr<PreferencesCenter>, std::shared_ptr<ConnectionCenter>, std::shared_ptr<platform::XPCListener>);
+    // Makes the menu-bar controller suited to the system (the new one from the 11.0 generation,
+    // else the legacy one with the battery extra's observer), which creates the status item. The
+    // Touch Bar controller is made here once it exists.
+    AppDelegate(std::shared_ptr<PreferencesCenter>, std::shared_ptr<DeviceObserver>, std::shared_ptr<ConnectionCenter>, std::shared_ptr<platform::XPCListener>);
 
     void applicationDidFinishLaunching() override;
     void preferencesCenterDidUpdate() override;
 
     // None until launching has finished, or when the helper lies in no main application.
     const std::shared_ptr<platform::Updater>& updater() const { return m_updater; }
+    const std::shared_ptr<MenuBarController>& menuBarController() const { return m_menuBarController; }
     // A client's request: an interactive check when there is an updater, else nothing.
     void checkForUpdates();
 
@@ -57,6 +61,7 @@ private:
     const std::shared_ptr<PreferencesCenter> m_preferencesCenter;
     const std::shared_ptr<ConnectionCenter> m_connectionCenter;
     const std::shared_ptr<platform::XPCListener> m_xpcListener;
+    const std::shared_ptr<MenuBarController> m_menuBarController;
     std::shared_ptr<platform::Updater> m_updater;
 };
 
