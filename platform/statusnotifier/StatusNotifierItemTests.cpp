@@ -2,6 +2,9 @@
 
 #include "platform/appkit/Menu.h"
 #include "platform/appkit/MenuItem.h"
+#include "platform/appkit/MenuView.h"
+#include "platform/appkit/OffscreenWindowSystem.h"
+#include "platform/appkit/Window.h"
 #include "platform/dbus/DBusConnection.h"
 #include "platform/dispatch/TestEnvironment.h"
 #include "platform/graphics/GraphicsContext.h"
@@ -166,6 +169,30 @@ TEST_F(StatusNotifierItemTest, TheIconIsTheButtonAtTwoScalesStraightARGBAndFollo
     const auto blue = itemProperty("IconPixmap").value();
     const auto bytes = (*(*blue.elements())[0].elements())[2].bytesValue().value();
     EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 4), (std::vector<std::uint8_t> { 255, 0, 0, 255 }));
+}
+
+TEST_F(StatusNotifierItemTest, ALeftClickOpensTheMenuInOurPopupWindowWhereTheHostSays)
+{
+    auto screen = std::make_shared<OffscreenWindowSystem>(2.0, Rect { 0, 0, 1280, 800 });
+    ScopedOverride windowSystem(WindowSystem::sharedOverride(), std::shared_ptr<WindowSystem>(screen));
+    auto item = m_bar->statusItemWithLength(26);
+    auto menu = std::make_shared<Menu>();
+    menu->addItem(std::make_shared<MenuItem>("Battery Preferences…"));
+    item->setMenu(menu);
+    ASSERT_TRUE(m_environment.runUntil([&] { return m_registered.size() == 1; }));
+
+    // Pixels from the screen's top left: (200, 100) is (100, 750) in points from its bottom left.
+    auto reply = call(m_registered[0], StatusNotifierItem::itemPath, StatusNotifierItem::itemInterface, "Activate", { DBusValue::int32(200), DBusValue::int32(100) });
+    EXPECT_FALSE(reply.error);
+    m_environment.runUntilIdle();
+    auto windows = screen->visibleWindows();
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0]->kind(), WindowKind::popupMenu);
+    EXPECT_EQ(windows[0]->frame().origin.x, 100);
+    EXPECT_EQ(windows[0]->frame().origin.y + windows[0]->frame().size.height, 750);
+    EXPECT_TRUE(menu->isOpen());
+    MenuView::closeOpenMenu();
+    EXPECT_FALSE(menu->isOpen());
 }
 
 }
