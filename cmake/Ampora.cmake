@@ -4,6 +4,18 @@
 set(AMPORA_APP_BUNDLE "${CMAKE_BINARY_DIR}/Ampora.app")
 set(AMPORA_FRAMEWORK_BUNDLE "${AMPORA_APP_BUNDLE}/Contents/Frameworks/AmporaKit.framework")
 
+# Where `cmake --install` puts the bundle tree, relative to the install prefix: the Applications
+# folder of this platform. The tree is installed as the build lays it out, so it can be moved as a
+# whole.
+set(AMPORA_INSTALL_APPLICATIONS_DIR "lib/Ampora")
+
+# The install destination of a folder of the build tree's bundle, for example
+# .../Ampora.app/Contents/MacOS -> lib/Ampora/Ampora.app/Contents/MacOS.
+function(ampora_install_destination folder output)
+    cmake_path(RELATIVE_PATH folder BASE_DIRECTORY "${CMAKE_BINARY_DIR}" OUTPUT_VARIABLE relative)
+    set(${output} "${AMPORA_INSTALL_APPLICATIONS_DIR}/${relative}" PARENT_SCOPE)
+endfunction()
+
 # CMake treats a folder named *.framework as an Apple framework and would put its parent on the
 # run path, so programs outside the bundle (tests, tools, benchmarks) name the folder themselves.
 set(CMAKE_BUILD_RPATH "${AMPORA_FRAMEWORK_BUNDLE}")
@@ -67,7 +79,7 @@ function(ampora_add_test name)
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 30
         PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-        ENVIRONMENT "AMPORA_SOURCE_DIR=${PROJECT_SOURCE_DIR};AMPORA_BUILD_DIR=${CMAKE_BINARY_DIR}")
+        ENVIRONMENT "AMPORA_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
 # ampora_add_benchmark(name SOURCES ... [LIBS ...]): built by default, never run by the tests.
@@ -82,19 +94,26 @@ function(ampora_add_benchmark name)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bench")
 endfunction()
 
-# Copies a folder of resources into a bundle; a change to any file re-runs the copy.
+# Copies a folder of resources into a bundle; a change to any file re-runs the copy. Resources of
+# the product's bundle tree are installed with it.
 function(ampora_copy_resources from to)
     file(GLOB_RECURSE files RELATIVE "${from}" CONFIGURE_DEPENDS "${from}/*")
     foreach(file IN LISTS files)
         configure_file("${from}/${file}" "${to}/${file}" COPYONLY)
     endforeach()
+    cmake_path(IS_PREFIX AMPORA_APP_BUNDLE "${to}" NORMALIZE inBundle)
+    if(inBundle)
+        ampora_install_destination("${to}" destination)
+        install(DIRECTORY "${from}/" DESTINATION "${destination}")
+    endif()
 endfunction()
 
 # ampora_add_bundle_executable(target BUNDLE <bundle folder> [INFO_PLIST <file>] SOURCES ... [LIBS ...])
 # Builds a program into <bundle folder>/Contents/MacOS/ with the bundle's Info.plist beside it
 # (the file is configured, so it may use @AMPORA_VERSION@; without one the program joins a bundle
 # that another target describes), and finds libAmporaKit.so through a run path relative to the
-# program itself, so the whole tree can be moved.
+# program itself, so the whole tree can be moved. `cmake --install` puts the program and its
+# Info.plist at the same place of the installed tree, with the same run path.
 function(ampora_add_bundle_executable target)
     cmake_parse_arguments(ARG "" "BUNDLE;INFO_PLIST;OUTPUT_NAME" "SOURCES;LIBS" ${ARGN})
     if(NOT ARG_OUTPUT_NAME)
@@ -111,5 +130,11 @@ function(ampora_add_bundle_executable target)
     set_target_properties(${target} PROPERTIES
         OUTPUT_NAME "${ARG_OUTPUT_NAME}"
         RUNTIME_OUTPUT_DIRECTORY "${ARG_BUNDLE}/Contents/MacOS"
-        BUILD_RPATH "$ORIGIN/${framework}")
+        BUILD_RPATH "$ORIGIN/${framework}"
+        INSTALL_RPATH "$ORIGIN/${framework}")
+    ampora_install_destination("${ARG_BUNDLE}/Contents" contents)
+    install(TARGETS ${target} RUNTIME DESTINATION "${contents}/MacOS")
+    if(ARG_INFO_PLIST)
+        install(FILES "${ARG_BUNDLE}/Contents/Info.plist" DESTINATION "${contents}")
+    endif()
 endfunction()

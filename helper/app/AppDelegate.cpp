@@ -38,10 +38,11 @@ std::shared_ptr<MenuBarController> makeMenuBarController(std::shared_ptr<DeviceO
 }
 
 AppDelegate::AppDelegate(std::shared_ptr<PreferencesCenter> preferencesCenter, std::shared_ptr<DeviceObserver> deviceObserver,
-    std::shared_ptr<ConnectionCenter> connectionCenter, std::shared_ptr<platform::XPCListener> xpcListener)
+    std::shared_ptr<ConnectionCenter> connectionCenter, std::shared_ptr<platform::XPCListener> xpcListener, TouchBarController::HotKeyCenterProvider hotKeyCenter)
     : m_preferencesCenter(std::move(preferencesCenter))
     , m_connectionCenter(std::move(connectionCenter))
     , m_xpcListener(std::move(xpcListener))
+    , m_touchBarController(TouchBarController::create(platform::Bundle::main(), std::move(hotKeyCenter)))
     , m_menuBarController(makeMenuBarController(std::move(deviceObserver)))
 {
 }
@@ -52,8 +53,7 @@ void AppDelegate::applicationDidFinishLaunching()
     Log::helperLog().info("did finish launching helper app");
     applyDisplayPreferences();
     m_preferencesCenter->setDelegate(weak_from_this());
-    // The connection centre becomes the Touch Bar controller's delegate here once that controller
-    // exists; it already answers devicesToShow().
+    m_touchBarController->setDelegate(m_connectionCenter);
     platform::ReportingClient::shared()->start(infoString(reportingApplicationSecretKey),
         { platform::ReportingService::analytics, platform::ReportingService::crashes });
     Log::helperLog().info("did start helper app");
@@ -74,12 +74,14 @@ void AppDelegate::preferencesCenterDidUpdate()
     applyDisplayPreferences();
 }
 
-// The status item is shown exactly when showInMenuBar is true. The Touch Bar controller takes
-// showInTouchBar and applies it once it exists; for now that value is read and logged.
+// The Touch Bar controller takes showInTouchBar and applies it; the status item is shown exactly
+// when showInMenuBar is true.
 void AppDelegate::applyDisplayPreferences()
 {
     PLATFORM_ASSERT_MAIN_THREAD();
     const bool showInTouchBar = m_preferencesCenter->showInTouchBar();
+    m_touchBarController->setShouldShowInTouchBar(showInTouchBar);
+    m_touchBarController->applyShowInTouchBarPreference();
     const bool showInMenuBar = m_preferencesCenter->showInMenuBar();
     Log::helperLog().debug("display settings: show in Touch Bar %d, show in menu bar %d", showInTouchBar, showInMenuBar);
     m_menuBarController->statusItem()->setVisible(showInMenuBar);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/preferences/PreferencesCenter.h"
+#include "helper/touchbar/TouchBarController.h"
 #include "platform/appkit/ApplicationDelegate.h"
 #include "platform/updates/UpdaterDelegate.h"
 
@@ -36,10 +37,12 @@ public:
     static constexpr const char* updateFeedURLKey = "AmporaUpdateFeedURL";
     static constexpr const char* reportingApplicationSecretKey = "AmporaReportingApplicationSecret";
 
-    // Makes the menu-bar controller suited to the system (the new one from the 11.0 generation,
-    // else the legacy one with the battery extra's observer), which creates the status item. The
-    // Touch Bar controller is made here once it exists.
-    AppDelegate(std::shared_ptr<PreferencesCenter>, std::shared_ptr<DeviceObserver>, std::shared_ptr<ConnectionCenter>, std::shared_ptr<platform::XPCListener>);
+    // Makes the Touch Bar controller (its strip's items come from the main bundle's resources; its
+    // modifier-key monitor from `hotKeyCenter`, asked only once the setting is on), then the
+    // menu-bar controller suited to the system (the new one from the 11.0 generation, else the
+    // legacy one with the battery extra's observer), which creates the status item.
+    AppDelegate(std::shared_ptr<PreferencesCenter>, std::shared_ptr<DeviceObserver>, std::shared_ptr<ConnectionCenter>, std::shared_ptr<platform::XPCListener>,
+        TouchBarController::HotKeyCenterProvider hotKeyCenter = HotKeyCenter::shared);
 
     void applicationDidFinishLaunching() override;
     void preferencesCenterDidUpdate() override;
@@ -49,6 +52,7 @@ public:
     const std::shared_ptr<MenuBarController>& menuBarController() const { return m_menuBarController; }
     // A client's request: an interactive check when there is an updater, else nothing.
     void checkForUpdates();
+    const std::shared_ptr<TouchBarController>& touchBarController() const { return m_touchBarController; }
 
     std::optional<std::string> pathToRelaunchForUpdater(platform::Updater&) override;
     void updaterDidFindValidUpdate(platform::Updater&) override;
@@ -61,6 +65,7 @@ private:
     const std::shared_ptr<PreferencesCenter> m_preferencesCenter;
     const std::shared_ptr<ConnectionCenter> m_connectionCenter;
     const std::shared_ptr<platform::XPCListener> m_xpcListener;
+    const std::shared_ptr<TouchBarController> m_touchBarController;
     const std::shared_ptr<MenuBarController> m_menuBarController;
     std::shared_ptr<platform::Updater> m_updater;
 };

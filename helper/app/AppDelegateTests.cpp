@@ -5,6 +5,7 @@
 #include "helper/menubar/MenuBarController.h"
 #include "helper/service/ConnectionCenter.h"
 #include "platform/dispatch/TestEnvironment.h"
+#include "platform/eventtap/FakeEventTap.h"
 #include "platform/log/LogCapture.h"
 #include "platform/statusnotifier/StatusBar.h"
 #include "platform/statusnotifier/StatusItem.h"
@@ -32,7 +33,11 @@ protected:
         m_connectionCenter = ConnectionCenter::create(m_preferencesCenter, deviceObserver, { std::make_shared<FakeDeviceProvider>() }, std::nullopt);
         m_listener = platform::XPCListener::create("org.example.helper-test");
         m_listener->setDelegate(m_connectionCenter);
-        m_appDelegate = std::make_shared<AppDelegate>(m_preferencesCenter, deviceObserver, m_connectionCenter, m_listener);
+        m_appDelegate = std::make_shared<AppDelegate>(m_preferencesCenter, deviceObserver, m_connectionCenter, m_listener, [this] {
+            if (!m_hotKeyCenter)
+                m_hotKeyCenter = HotKeyCenter::create();
+            return m_hotKeyCenter;
+        });
     }
     void TearDown() override
     {
@@ -53,6 +58,9 @@ protected:
     std::shared_ptr<PreferencesCenter> m_preferencesCenter;
     std::shared_ptr<ConnectionCenter> m_connectionCenter;
     std::shared_ptr<platform::XPCListener> m_listener;
+    std::shared_ptr<platform::FakeEventTap> m_tap = std::make_shared<platform::FakeEventTap>();
+    platform::ScopedOverride<std::shared_ptr<platform::EventTap>> m_chosenTap { platform::EventTap::sharedOverride(), m_tap };
+    std::shared_ptr<HotKeyCenter> m_hotKeyCenter;
     std::shared_ptr<AppDelegate> m_appDelegate;
 };
 
@@ -111,6 +119,39 @@ TEST_F(AppDelegateTest, WithoutAMainApplicationUpdatesRelaunchNothing)
     m_log.clear();
     m_appDelegate->updaterDidFindValidUpdate(*updater);
     EXPECT_TRUE(m_log.contains("interactive update check"));
+}
+
+}
+}
+
+namespace ampora {
+namespace {
+
+TEST_F(AppDelegateTest, TheTouchBarSettingDecidesWhetherTheModifierMonitorExists)
+{
+    m_appDelegate->applicationDidFinishLaunching();
+    EXPECT_EQ(m_tap->tapCount(), 0u);
+    EXPECT_EQ(m_hotKeyCenter, nullptr);
+    EXPECT_EQ(m_appDelegate->touchBarController()->delegate(), m_connectionCenter);
+
+    // Turned on: the controller becomes the monitor's delegate; off again: it leaves it.
+    m_preferencesCenter->setShowInTouchBar(true);
+    m_environment.runUntilIdle();
+    EXPECT_EQ(m_tap->tapCount(), 1u);
+    ASSERT_TRUE(m_hotKeyCenter);
+    EXPECT_EQ(m_hotKeyCenter->delegate(), m_appDelegate->touchBarController());
+    m_preferencesCenter->setShowInTouchBar(false);
+    m_environment.runUntilIdle();
+    EXPECT_EQ(m_hotKeyCenter->delegate(), nullptr);
+}
+
+TEST_F(AppDelegateTest, AHelperStartedWithTheTouchBarSettingOnListensFromLaunch)
+{
+    m_preferencesCenter->setShowInTouchBar(true);
+    m_appDelegate->applicationDidFinishLaunching();
+    ASSERT_TRUE(m_hotKeyCenter);
+    EXPECT_EQ(m_hotKeyCenter->delegate(), m_appDelegate->touchBarController());
+    EXPECT_EQ(m_tap->tapCount(), 1u);
 }
 
 }

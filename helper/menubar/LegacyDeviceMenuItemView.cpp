@@ -4,6 +4,7 @@
 #include "framework/model/Device.h"
 #include "helper/menubar/BatteryMaskLayer.h"
 #include "helper/menubar/LevelPercentageText.h"
+#include "helper/views/DeviceViewOutlets.h"
 #include "platform/appkit/ImageView.h"
 #include "platform/appkit/InterfaceClassRegistry.h"
 #include "platform/appkit/Layer.h"
@@ -43,11 +44,7 @@ void LegacyDeviceMenuItemView::registerInterfaceClass(platform::InterfaceClassRe
     using platform::InterfaceClass;
     using Row = LegacyDeviceMenuItemView;
     auto row = InterfaceClass::of<Row>("LegacyDeviceMenuItemView", "View", [] { return std::make_shared<Row>(); });
-    row.outlets["iconView"] = InterfaceClass::outlet<Row, platform::ImageView>([](Row& view, auto outlet) { view.iconView = std::move(outlet); });
-    row.outlets["deviceNameLabel"] = InterfaceClass::outlet<Row, platform::TextField>([](Row& view, auto outlet) { view.deviceNameLabel = std::move(outlet); });
-    row.outlets["batteryPercentageLabel"] = InterfaceClass::outlet<Row, platform::TextField>([](Row& view, auto outlet) { view.batteryPercentageLabel = std::move(outlet); });
-    row.outlets["batteryImageView"] = InterfaceClass::outlet<Row, platform::ImageView>([](Row& view, auto outlet) { view.batteryImageView = std::move(outlet); });
-    row.outlets["isChargingImageView"] = InterfaceClass::outlet<Row, platform::ImageView>([](Row& view, auto outlet) { view.isChargingImageView = std::move(outlet); });
+    addDeviceViewOutlets<Row>(row);
     registry.registerClass(std::move(row));
 }
 

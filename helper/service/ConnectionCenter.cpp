@@ -8,13 +8,13 @@
 #include "helper/service/RecordedDevice.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/ThreadChecks.h"
+#include "platform/foundation/UUIDString.h"
 #include "platform/widgetkit/WidgetCenter.h"
 #include "platform/xpc/XPCConnection.h"
 
 #include <algorithm>
 #include <cxxabi.h>
 #include <filesystem>
-#include <random>
 #include <unistd.h>
 
 namespace ampora {
@@ -22,20 +22,6 @@ namespace ampora {
 namespace {
 
 const std::string widgetKind = std::string(applicationIdentifier) + ".AmporaWidget";
-
-std::string randomUUID()
-{
-    thread_local std::mt19937_64 generator(std::random_device {}());
-    std::uniform_int_distribution<uint64_t> distribution;
-    uint64_t high = distribution(generator);
-    uint64_t low = distribution(generator);
-    high = (high & ~0xf000ull) | 0x4000ull;
-    low = (low & ~(0xcull << 60)) | (0x8ull << 60);
-    char text[37];
-    std::snprintf(text, sizeof text, "%08X-%04X-%04X-%04X-%012llX", static_cast<unsigned>(high >> 32), static_cast<unsigned>((high >> 16) & 0xffff),
-        static_cast<unsigned>(high & 0xffff), static_cast<unsigned>(low >> 48), static_cast<unsigned long long>(low & 0xffffffffffffull));
-    return text;
-}
 
 bool liesInside(const std::filesystem::path& path, const std::filesystem::path& folder)
 {
@@ -133,7 +119,7 @@ bool ConnectionCenter::listenerShouldAcceptNewConnection(platform::XPCListener&,
         return false;
     }
     configureServerConnection(*connection, shared_from_this());
-    const std::string key = randomUUID();
+    const std::string key = platform::randomUUIDString();
 
     std::weak_ptr<platform::XPCConnection> weakConnection = connection;
     std::weak_ptr<ConnectionCenter> weakSelf = weak_from_this();

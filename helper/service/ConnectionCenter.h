@@ -8,6 +8,7 @@
 #include "framework/xpc/DeviceObserverRemote.h"
 #include "helper/notifications/UserNotificationCenter.h"
 #include "helper/service/LowBatteryRule.h"
+#include "helper/touchbar/TouchBarControllerDelegate.h"
 #include "platform/xpc/XPCListenerDelegate.h"
 #include "platform/xpc/XPCPeerCredentials.h"
 
@@ -42,6 +43,7 @@ namespace ampora {
 class ConnectionCenter final : public platform::XPCListenerDelegate,
                                public DeviceObserverRemote,
                                public DeviceObserverDelegate,
+                               public TouchBarControllerDelegate,
                                public std::enable_shared_from_this<ConnectionCenter> {
 public:
     // What the helper hands the service as it makes it.
@@ -75,7 +77,7 @@ public:
     void refreshDevices(DeviceObserver&) override;
 
     // What the Touch Bar strip shows: the visible devices of the observer's current list.
-    DeviceList devicesToShow() const;
+    DeviceList devicesToShow() const override;
 
     bool isDeviceVisible(const Device&) const;
     DeviceList visibleDevices(const DeviceList&) const;

@@ -175,7 +175,8 @@ void Application::windowClosed(Window* window)
     if (m_keyWindow == window)
         m_keyWindow = nullptr;
     // Menus, strips and desktop widgets are not the windows a user closes to quit.
-    auto isApplicationWindow = [](WindowKind kind) { return kind == WindowKind::titled || kind == WindowKind::modalDialog || kind == WindowKind::panel; };
+    auto isApplicationWindow = [](WindowKind kind) { return kind == WindowKind::titled || kind == WindowKind::modalDialog || kind == WindowKind::panel
+        || kind == WindowKind::statusPanel; };
     if (!isApplicationWindow(window->kind()))
         return;
     auto remaining = windows();

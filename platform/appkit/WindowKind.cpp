@@ -11,6 +11,7 @@ std::string_view windowKindName(WindowKind kind)
     case WindowKind::strip: return "strip";
     case WindowKind::desktopWidget: return "desktop-widget";
     case WindowKind::panel: return "panel";
+    case WindowKind::statusPanel: return "status-panel";
     }
     return "window";
 }

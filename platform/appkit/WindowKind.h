@@ -4,7 +4,7 @@
 
 namespace platform {
 
-// The six kinds of window, and what each means to a window system:
+// The seven kinds of window, and what each means to a window system:
 //
 //     titled         a normal window with a title bar, resizable and closable, in the task bar
 //     modalDialog    a dialog with a title bar that belongs to the application (alerts)
@@ -14,7 +14,9 @@ namespace platform {
 //     desktopWidget  undecorated, below other windows, on every workspace, not in the task bar or
 //                    pager
 //     panel          a utility window with a title bar that stays above its application's windows
-enum class WindowKind { titled, modalDialog, popupMenu, strip, desktopWidget, panel };
+//     statusPanel    a panel shown near the status area: undecorated, above other windows, on every
+//                    workspace, not in the task bar or pager; it takes the focus
+enum class WindowKind { titled, modalDialog, popupMenu, strip, desktopWidget, panel, statusPanel };
 
 std::string_view windowKindName(WindowKind kind);
 

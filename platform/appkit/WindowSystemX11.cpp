@@ -45,7 +45,8 @@ std::string_view windowType(WindowKind kind)
     case WindowKind::modalDialog: return "_NET_WM_WINDOW_TYPE_DIALOG";
     case WindowKind::popupMenu: return "_NET_WM_WINDOW_TYPE_POPUP_MENU";
     case WindowKind::strip: return "_NET_WM_WINDOW_TYPE_NOTIFICATION";
-    case WindowKind::panel: return "_NET_WM_WINDOW_TYPE_UTILITY";
+    case WindowKind::panel:
+    case WindowKind::statusPanel: return "_NET_WM_WINDOW_TYPE_UTILITY";
     }
     return "_NET_WM_WINDOW_TYPE_NORMAL";
 }
@@ -57,6 +58,8 @@ std::vector<std::string_view> windowStates(WindowKind kind)
     case WindowKind::strip: return { "_NET_WM_STATE_ABOVE" };
     case WindowKind::desktopWidget:
         return { "_NET_WM_STATE_BELOW", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER" };
+    case WindowKind::statusPanel:
+        return { "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER" };
     default: return {};
     }
 }
@@ -358,7 +361,7 @@ void WindowSystemX11::setKindProperties(Window& window, const Entry& entry)
         xcb_window_t root = m_connection->root();
         m_connection->setProperty(entry.id, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, &root, 1);
     }
-    if (kind == WindowKind::desktopWidget) {
+    if (kind == WindowKind::desktopWidget || kind == WindowKind::statusPanel) {
         std::array<std::uint32_t, 5> motif { motifDecorationsHint, 0, 0, 0, 0 };
         m_connection->setProperty(entry.id, m_connection->atom("_MOTIF_WM_HINTS"), m_connection->atom("_MOTIF_WM_HINTS"), 32,
             motif.data(), motif.size());

@@ -96,12 +96,12 @@ protected:
         expectShowsRendering(*system.xWindow(window), window);
     }
     // Waits until the X window holds what the model renders; when it never does, writes both
-    // images into the build folder for a person to compare.
+    // images into the test's working folder (inside the build folder) for a person to compare.
     void expectShowsRendering(xcb_window_t id, Window& window)
     {
         if (display.runUntil([&] { return display.windowImage(id) == opaque(window.renderBitmap()); }))
             return;
-        std::filesystem::path folder = std::getenv("AMPORA_BUILD_DIR") ? std::getenv("AMPORA_BUILD_DIR") : ".";
+        const std::filesystem::path folder = ".";
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         auto write = [&](const char* suffix, const Bitmap& bitmap) {
             auto png = bitmap.pngData();
@@ -277,6 +277,9 @@ TEST_F(WindowSystemX11Test, EachKindOfWindowCarriesItsTypeStatesAndHints)
             { "_NET_WM_STATE_BELOW", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER" },
             true, true, false, true },
         { WindowKind::panel, false, "_NET_WM_WINDOW_TYPE_UTILITY", {}, true, true, true, false },
+        { WindowKind::statusPanel, false, "_NET_WM_WINDOW_TYPE_UTILITY",
+            { "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER" },
+            true, true, false, true },
     };
     auto* c = connection().connection();
     auto atomsOf = [&](xcb_window_t window, const char* name) {

@@ -79,28 +79,30 @@ void XcbTestDisplay::click(int x, int y, std::uint8_t button)
     releaseButton(button);
 }
 
-void XcbTestDisplay::typeKey(std::uint32_t keysym)
+std::pair<std::uint8_t, int> XcbTestDisplay::keycodeOf(std::uint32_t keysym)
 {
     auto* c = m_connection->connection();
     const xcb_setup_t* setup = xcb_get_setup(c);
     int count = setup->max_keycode - setup->min_keycode + 1;
     XcbReply<xcb_get_keyboard_mapping_reply_t> mapping(
         xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, setup->min_keycode, count), nullptr));
-    ASSERT_TRUE(mapping) << "no keyboard mapping";
+    if (!mapping) {
+        ADD_FAILURE() << "no keyboard mapping";
+        return { 0, 0 };
+    }
     const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(mapping.get());
     const int perKeycode = mapping->keysyms_per_keycode;
-    auto keycodeOf = [&](xcb_keysym_t wanted, int& level) -> std::uint8_t {
-        for (int index = 0; index < count * perKeycode; ++index) {
-            if (symbols[index] == wanted) {
-                level = index % perKeycode;
-                return setup->min_keycode + index / perKeycode;
-            }
-        }
-        return 0;
-    };
-    int level = 0, shiftLevel = 0;
-    std::uint8_t keycode = keycodeOf(keysym, level);
-    std::uint8_t shift = keycodeOf(shiftKeysym, shiftLevel);
+    for (int index = 0; index < count * perKeycode; ++index) {
+        if (symbols[index] == keysym)
+            return { setup->min_keycode + index / perKeycode, index % perKeycode };
+    }
+    return { 0, 0 };
+}
+
+void XcbTestDisplay::typeKey(std::uint32_t keysym)
+{
+    auto [keycode, level] = keycodeOf(keysym);
+    std::uint8_t shift = keycodeOf(shiftKeysym).first;
     ASSERT_NE(keycode, 0) << "no key types keysym 0x" << std::hex << keysym;
     ASSERT_TRUE(level == 0 || (level == 1 && shift)) << "keysym 0x" << std::hex << keysym << " needs more than Shift";
     if (level == 1)
@@ -109,6 +111,22 @@ void XcbTestDisplay::typeKey(std::uint32_t keysym)
     fakeInput(XCB_KEY_RELEASE, keycode);
     if (level == 1)
         fakeInput(XCB_KEY_RELEASE, shift);
+    m_connection->flush();
+}
+
+void XcbTestDisplay::pressKey(std::uint32_t keysym)
+{
+    auto keycode = keycodeOf(keysym).first;
+    ASSERT_NE(keycode, 0) << "no key has keysym 0x" << std::hex << keysym;
+    fakeInput(XCB_KEY_PRESS, keycode);
+    m_connection->flush();
+}
+
+void XcbTestDisplay::releaseKey(std::uint32_t keysym)
+{
+    auto keycode = keycodeOf(keysym).first;
+    ASSERT_NE(keycode, 0) << "no key has keysym 0x" << std::hex << keysym;
+    fakeInput(XCB_KEY_RELEASE, keycode);
     m_connection->flush();
 }
 

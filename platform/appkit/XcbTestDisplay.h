@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace platform {
 
@@ -41,11 +42,18 @@ public:
     // Presses and releases the key that types `keysym` (pressing Shift first when the symbol is on
     // the shifted level). Fails the test when no key has the symbol.
     void typeKey(std::uint32_t keysym);
+    // Presses, or releases, the key whose unshifted symbol is `keysym` (a modifier key held down,
+    // for instance). Fails the test when no key has the symbol.
+    void pressKey(std::uint32_t keysym);
+    void releaseKey(std::uint32_t keysym);
 
     // The window's pixels as an argb32 bitmap, every pixel opaque.
     Bitmap windowImage(xcb_window_t);
 
 private:
+    // The key code that types `keysym` and the symbol's level on it (0 unshifted, 1 shifted); key
+    // code 0 when no key types it.
+    std::pair<std::uint8_t, int> keycodeOf(std::uint32_t keysym);
     void fakeInput(std::uint8_t type, std::uint8_t detail, int x = 0, int y = 0);
 
     XvfbServer m_server;

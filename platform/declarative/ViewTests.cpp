@@ -97,6 +97,15 @@ TEST(View, ChildrenGetTheFramesOfTheLayoutRules)
     }
 }
 
+TEST(View, AnEnvironmentReaderBuildsFromTheEnvironmentItIsLaidOutIn)
+{
+    View tree = HStack(VerticalAlignment::center, 0, {
+        EnvironmentReader([](const Environment& environment) { return box(environment.colorScheme == ColorScheme::dark ? 20 : 10, 10); }),
+        Spacer(),
+    }).environment([](Environment& environment) { environment.colorScheme = ColorScheme::dark; });
+    EXPECT_EQ(tree.leafFrames({ 40, 10 }, Environment {}), (std::vector<Rect> { { 0, 0, 20, 10 }, { 20, 5, 20, 0 } }));
+}
+
 TEST(View, IdealSizesWithoutAnOffer)
 {
     // What a hosting view measures for its intrinsic size.

@@ -301,6 +301,32 @@ private:
     std::function<View(Size)> m_content;
 };
 
+class EnvironmentReaderNode final : public ViewNode {
+public:
+    explicit EnvironmentReaderNode(std::function<View(const Environment&)> content) : m_content(std::move(content)) {}
+
+    void place(const Rect& frame, const LayoutContext& context, Canvas& canvas) const override
+    {
+        build(context).node()->place(frame, context, canvas);
+    }
+
+private:
+    Size measure(const ProposedSize& proposal, const LayoutContext& context) const override
+    {
+        return build(context).node()->sizeThatFits(proposal, context);
+    }
+
+    // Kept by the pass, as the sizes it remembers are keyed by node.
+    View build(const LayoutContext& context) const
+    {
+        View content = m_content(context.environment());
+        context.pass().builtViews.push_back(content);
+        return content;
+    }
+
+    std::function<View(const Environment&)> m_content;
+};
+
 int crossAlignment(VerticalAlignment alignment)
 {
     return alignment == VerticalAlignment::top ? 0 : alignment == VerticalAlignment::center ? 1 : 2;
@@ -361,6 +387,11 @@ View ColorView(ViewColor color)
 View GeometryReader(std::function<View(Size)> content)
 {
     return View(std::make_shared<GeometryReaderNode>(std::move(content)));
+}
+
+View EnvironmentReader(std::function<View(const Environment&)> content)
+{
+    return View(std::make_shared<EnvironmentReaderNode>(std::move(content)));
 }
 
 View Group(std::vector<View> children)

@@ -40,6 +40,9 @@ View ColorView(ViewColor color);
 // Takes all the room offered (DefaultMetrics::idealShapeLength where none) and lays out the view
 // that `content` makes for that size at its top leading corner.
 View GeometryReader(std::function<View(Size)> content);
+// The view that `content` makes for the environment it is evaluated in (its colour scheme, widget
+// family, ...), laid out as that view.
+View EnvironmentReader(std::function<View(const Environment&)> content);
 // Children that a stack lays out as its own, in order; alone, an overlay of them.
 View Group(std::vector<View> children);
 

@@ -5,8 +5,10 @@
 
 namespace platform {
 
-// Asks the widget host to reload the timelines of widgets. The host is not there yet: a reload is
-// a log line. While a WidgetReloadRecorder exists it records the reloads instead.
+// Asks the running widget hosts to reload the timelines of widgets: a datagram to the reload
+// socket of every host of the kind (WidgetReloadListener), sent without waiting. No host running
+// is not an error: a log line says so. A socket whose host has gone is removed. While a
+// WidgetReloadRecorder exists it records the reloads instead.
 //
 //     platform::WidgetCenter::shared()->reloadTimelines("org.example.Widget");
 //
@@ -15,8 +17,8 @@ class WidgetCenter {
 public:
     static std::shared_ptr<WidgetCenter> shared();
 
-    // Every timeline of every widget of this kind.
-    void reloadTimelines(const std::string& kind);
+    // Every timeline of every widget of this kind. Answers how many hosts were reached.
+    int reloadTimelines(const std::string& kind);
 
     WidgetCenter() = default;
 };

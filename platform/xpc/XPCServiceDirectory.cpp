@@ -53,6 +53,17 @@ std::optional<std::string> XPCServiceDirectory::socketPath(std::string_view serv
         || serviceName.find('\0') != std::string_view::npos)
         return fail(failureReason, "\"" + std::string(serviceName) + "\" is not a valid service name");
 
+    auto folder = runtimeFolder("mach", failureReason);
+    if (!folder)
+        return std::nullopt;
+    std::string path = *folder + "/" + std::string(serviceName);
+    if (path.size() >= sizeof(sockaddr_un::sun_path))
+        return fail(failureReason, "the socket path of \"" + std::string(serviceName) + "\" is too long");
+    return path;
+}
+
+std::optional<std::string> XPCServiceDirectory::runtimeFolder(std::string_view folderName, std::string* failureReason)
+{
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     std::string base;
     if (runtime && runtime[0] == '/') {
@@ -62,13 +73,10 @@ std::optional<std::string> XPCServiceDirectory::socketPath(std::string_view serv
         if (!isPrivateFolder(base, failureReason))
             return std::nullopt;
     }
-    std::string folder = base + "/mach";
-    std::string path = folder + "/" + std::string(serviceName);
-    if (path.size() >= sizeof(sockaddr_un::sun_path))
-        return fail(failureReason, "the socket path of \"" + std::string(serviceName) + "\" is too long");
+    std::string folder = base + "/" + std::string(folderName);
     if (!isPrivateFolder(folder, failureReason))
         return std::nullopt;
-    return path;
+    return folder;
 }
 
 } // namespace platform

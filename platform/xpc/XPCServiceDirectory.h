@@ -17,6 +17,9 @@ struct XPCServiceDirectory {
     // The socket path of the service, making the folders it needs; nullopt with a reason when the
     // name is not a single path component, the path is too long for a socket, or a folder is unsafe.
     static std::optional<std::string> socketPath(std::string_view serviceName, std::string* failureReason = nullptr);
+    // The user's private folder `folderName` of the runtime folder (the "mach" of the services, or
+    // another area's own), made and checked as above; nullopt with a reason when it is unsafe.
+    static std::optional<std::string> runtimeFolder(std::string_view folderName, std::string* failureReason = nullptr);
 };
 
 } // namespace platform

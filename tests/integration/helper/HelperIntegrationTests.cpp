@@ -151,10 +151,11 @@ protected:
     {
         const fs::path helper = m_bundle / "Contents/Library/LoginItems/app.ampora.Ampora.Helper.app/Contents/MacOS/AmporaHelper";
         const std::string output = logToFile ? " >\"" + m_log.string() + "\" 2>&1" : " 2>&1";
-        // The shell prints the helper's process identifier, then passes its exit status on.
+        // The shell prints its process identifier and becomes the helper, so the child process is the
+        // helper itself and never outlives the test.
         Helper started;
         started.process = std::make_unique<platform::ChildProcess>(std::vector<std::string> {
-            "/bin/sh", "-c", limits + "\"$0\"" + output + " & echo $!; wait $!; exit $?", helper.string() });
+            "/bin/sh", "-c", limits + "echo $$; exec \"$0\"" + output, helper.string() });
         auto pid = started.process->readLine();
         started.pid = pid ? std::stoi(*pid) : 0;
         return started;
@@ -222,10 +223,12 @@ protected:
     }
 
     // The first line of a well-behaved client: its answer to the device-list request.
+    // The reply a new client gets to its request; a refresh's push ("update ...") may come first.
     std::string servedAnswer()
     {
         platform::ChildProcess client({ (m_bundle / "Contents/MacOS/HelperTestClient").string() });
-        return client.readLine().value_or("nothing");
+        auto lines = linesUntil(client, [](const std::string& line) { return !line.starts_with("update "); });
+        return lines.empty() ? "nothing" : lines.back();
     }
 
     // A number from /proc/<helper>/status ("VmRSS:", "Threads:").

@@ -2,6 +2,7 @@
 #include "platform/testsupport/ChildProcess.h"
 #include "platform/testsupport/ScopedEnvironmentVariable.h"
 #include "platform/testsupport/TemporaryDirectory.h"
+#include "tests/integration/support/BundleTreeTest.h"
 
 #include <gtest/gtest.h>
 
@@ -20,23 +21,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using platform::Value;
+using ampora::integration::battery;
+using ampora::integration::steady;
 
 constexpr auto deadline = 30s;
-
-// A section whose only step holds from the start.
-Value steady(Value state)
-{
-    return Value::Array { Value::Dictionary { { "at", 0 }, { "state", std::move(state) } } };
-}
-
-Value battery(int level)
-{
-    return Value::Dictionary {
-        { "Name", "BAT0" }, { "Type", "InternalBattery" }, { "Is Present", true },
-        { "Current Capacity", level }, { "Max Capacity", 100 }, { "Is Charging", false }, { "Is Charged", false },
-        { "Power Source State", "Battery Power" }, { "Hardware Serial Number", "SIM-BAT" },
-    };
-}
 
 // Every area simulated and empty, then the sections given.
 Value world(Value::Dictionary sections)
@@ -142,19 +130,16 @@ bool killAndWait(pid_t pid)
 
 // A copy of the built bundle tree in a private home and runtime folder, with the test client as
 // an executable of the main application and of the widget extension, and a device world.
-class RemoteDeviceObserverIntegration : public testing::Test {
+class RemoteDeviceObserverIntegration : public ampora::integration::BundleTreeTest {
 protected:
     void SetUp() override
     {
-        fs::copy(AMPORA_APP_BUNDLE, m_bundle, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        BundleTreeTest::SetUp();
         fs::copy_file(REMOTE_OBSERVER_TEST_CLIENT, m_applicationClient);
         fs::create_directories(m_extensionClient.parent_path());
         fs::copy_file(REMOTE_OBSERVER_TEST_CLIENT, m_extensionClient);
         ASSERT_TRUE(platform::writePlistFile((m_extension / "Contents/Info.plist").string(),
             Value::Dictionary { { "CFBundleIdentifier", "app.ampora.Ampora.WidgetExtension" } }, platform::PlistFormat::xml));
-        fs::create_directories(m_home);
-        fs::create_directories(m_runtime);
-        fs::permissions(m_runtime, fs::perms::owner_all, fs::perm_options::replace);
         writeWorld(world({ { "powerSources", steady(Value::Array { battery(41) }) } }));
     }
 
@@ -162,13 +147,6 @@ protected:
     {
         for (pid_t pid : helperProcesses())
             EXPECT_TRUE(killAndWait(pid)) << pid;
-    }
-
-    void writeWorld(const Value& root)
-    {
-        const std::string written = m_world.string() + ".new";
-        ASSERT_TRUE(platform::writePlistFile(written, root, platform::PlistFormat::xml));
-        fs::rename(written, m_world);
     }
 
     std::unique_ptr<platform::ChildProcess> start(const fs::path& client, const char* mode)
@@ -192,23 +170,10 @@ protected:
         return pids;
     }
 
-    platform::TemporaryDirectory m_folder;
-    const fs::path m_root = fs::canonical(m_folder.path());
-    const fs::path m_bundle = m_root / "Ampora.app";
-    const fs::path m_helper = m_bundle / "Contents/Library/LoginItems/app.ampora.Ampora.Helper.app/Contents/MacOS/AmporaHelper";
     const fs::path m_applicationClient = m_bundle / "Contents/MacOS/RemoteObserverTestClient";
     const fs::path m_extension = m_bundle / "Contents/PlugIns/AmporaWidgetExtension.appex";
     const fs::path m_extensionClient = m_extension / "Contents/MacOS/RemoteObserverTestClient";
-    const fs::path m_home = m_root / "home";
-    const fs::path m_runtime = m_root / "runtime";
-    const fs::path m_world = m_root / "world.plist";
     const fs::path m_autostartEntry = m_home / ".config/autostart/app.ampora.Ampora.Helper.desktop";
-    platform::ScopedEnvironmentVariable m_homeVariable { "HOME", m_home.string() };
-    platform::ScopedEnvironmentVariable m_runtimeVariable { "XDG_RUNTIME_DIR", m_runtime.string() };
-    platform::ScopedEnvironmentVariable m_configVariable { "XDG_CONFIG_HOME", std::nullopt };
-    platform::ScopedEnvironmentVariable m_stateVariable { "XDG_STATE_HOME", std::nullopt };
-    platform::ScopedEnvironmentVariable m_worldVariable { "DEVICE_WORLD_FILE", m_world.string() };
-    platform::ScopedEnvironmentVariable m_busVariable { "DBUS_SESSION_BUS_ADDRESS", std::nullopt };
 };
 
 TEST_F(RemoteDeviceObserverIntegration, MainApplicationStartsTheHelperAndFollowsItsRestart)

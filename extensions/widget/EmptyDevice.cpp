@@ -1,0 +1,12 @@
+#include "extensions/widget/EmptyDevice.h"
+
+#include "platform/foundation/UUIDString.h"
+
+namespace ampora {
+
+EmptyDevice::EmptyDevice()
+    : DisplayableDevice(platform::randomUUIDString(), "EmptyDevice", 0.0, false, nullptr)
+{
+}
+
+}
