@@ -1,10 +1,11 @@
-#include <cstdio>
+#include "app/AppDelegate.h"
+#include "platform/appkit/Application.h"
 
-// The main application's program. Its start-up and preference panes are not built yet; the
-// bundle and its Info.plist already give the helper its main application (the peer check, the
-// notifications' sender and the update glue rely on them).
+// The main application: launching it shows the preferences window; closing the window quits.
 int main()
 {
-    std::fputs("Ampora: the preferences application is not built yet; the helper runs on its own.\n", stderr);
-    return 0;
+    auto application = platform::Application::shared();
+    auto appDelegate = ampora::AppDelegate::create();
+    application->setDelegate(appDelegate);
+    application->run();
 }

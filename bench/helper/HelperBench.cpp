@@ -1,5 +1,5 @@
 // The helper's refresh (merge, change test, low-battery rule, snapshots, pushes to every client
-// over real sockets), without the observer's 0.5 s pacing, against building the list and its
+// over real sockets, the clients in processes of their own), without the observer's 0.5 s pacing, against building the list and its
 // snapshots alone in the same run; and the helper's resident memory after start-up with the
 // example world, against that of a minimal program.
 #include "bench/support/BaselineComparison.h"
@@ -15,10 +15,17 @@
 #include "platform/widgetkit/WidgetReloadRecorder.h"
 #include "platform/xpc/XPCListener.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <benchmark/benchmark.h>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <string_view>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -41,25 +48,53 @@ public:
     std::atomic<int> updates { 0 };
 };
 
+constexpr const char* serviceName = "bench.helper.service";
+// Clients open at most this many connections per process, under the listener's limit per peer.
+constexpr int connectionsPerClientProcess = 10;
+
+// This program as a client process: opens `count` connections to the service, prints "ready" and
+// keeps them until standard input closes.
+int runClients(int count)
+{
+    auto client = std::make_shared<CountingClient>();
+    std::vector<std::shared_ptr<platform::XPCConnection>> connections;
+    for (int i = 0; i < count; ++i) {
+        auto connection = platform::XPCConnection::create(serviceName);
+        configureClientConnection(*connection, client);
+        connection->resume();
+        connection->remoteObjectProxy().send("checkForUpdates", {});
+        connections.push_back(connection);
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    char ignored;
+    while (read(STDIN_FILENO, &ignored, 1) > 0) { }
+    return 0;
+}
+
 // A helper's connection centre in a private home with `clientCount` clients connected over its
-// listener; the bench program's own folder stands for the main application bundle.
+// listener from client processes; the bench program's own folder stands for the main application
+// bundle.
 struct Service {
-    explicit Service(int clientCount)
+    Service(benchmark::State& state, int clientCount)
     {
+        const fs::path program = fs::read_symlink("/proc/self/exe");
         preferencesCenter = PreferencesCenter::create(SuiteDefaults::suiteDefaults(), std::nullopt);
         observer = DeviceObserver::create();
-        center = ConnectionCenter::create(preferencesCenter, observer, { provider }, fs::read_symlink("/proc/self/exe").parent_path().string());
-        listener = platform::XPCListener::create("bench.helper.service");
+        center = ConnectionCenter::create(preferencesCenter, observer, { provider }, program.parent_path().string());
+        listener = platform::XPCListener::create(serviceName);
         listener->setDelegate(center);
         listener->resume();
-        for (int i = 0; i < clientCount; ++i) {
-            auto connection = platform::XPCConnection::create("bench.helper.service");
-            configureClientConnection(*connection, client);
-            connection->resume();
-            connection->remoteObjectProxy().send("checkForUpdates", {});
-            clients.push_back(connection);
+        for (int opened = 0; opened < clientCount; opened += connectionsPerClientProcess) {
+            const int count = std::min(connectionsPerClientProcess, clientCount - opened);
+            clients.push_back(std::make_unique<platform::ChildProcess>(std::vector<std::string> { program.string(), "--clients", std::to_string(count) }));
+            clients.back()->readLine();
         }
-        while (center->activeConnectionCount() < static_cast<size_t>(clientCount)) { }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (center->activeConnectionCount() < static_cast<size_t>(clientCount) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        if (center->activeConnectionCount() < static_cast<size_t>(clientCount))
+            state.SkipWithError("the clients did not all connect");
     }
     ~Service() { listener->invalidate(); }
 
@@ -69,19 +104,18 @@ struct Service {
     platform::NotificationRecorder notifications;
     platform::WidgetReloadRecorder widgetReloads;
     std::shared_ptr<FakeDeviceProvider> provider = std::make_shared<FakeDeviceProvider>();
-    std::shared_ptr<CountingClient> client = std::make_shared<CountingClient>();
     std::shared_ptr<PreferencesCenter> preferencesCenter;
     std::shared_ptr<DeviceObserver> observer;
     std::shared_ptr<ConnectionCenter> center;
     std::shared_ptr<platform::XPCListener> listener;
-    std::vector<std::shared_ptr<platform::XPCConnection>> clients;
+    std::vector<std::unique_ptr<platform::ChildProcess>> clients;
 };
 
 // Every iteration is a changed list (the first device's level alternates), so the whole refresh runs.
 void BM_Refresh(benchmark::State& state)
 {
     const int deviceCount = static_cast<int>(state.range(0));
-    Service service(static_cast<int>(state.range(1)));
+    Service service(state, static_cast<int>(state.range(1)));
     const DeviceList lists[] = { makeDevices(deviceCount, 60), makeDevices(deviceCount, 61) };
     service.provider->setDevices(lists[0]);
     service.center->refreshDevices(*service.observer);
@@ -90,7 +124,6 @@ void BM_Refresh(benchmark::State& state)
         service.provider->setDevices(lists[++iteration % 2]);
         service.center->refreshDevices(*service.observer);
     }
-    state.counters["pushes"] = static_cast<double>(service.client->updates.load());
 }
 
 void BM_ListAndSnapshots(benchmark::State& state)
@@ -107,15 +140,19 @@ void BM_ListAndSnapshots(benchmark::State& state)
     }
 }
 
-long residentKilobytes(pid_t pid)
+// The sum of the lines of a /proc file that start with one of the fields, in kB.
+long kilobytes(const std::string& path, std::initializer_list<std::string_view> fields)
 {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::ifstream file(path);
     std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
+    long total = 0;
+    while (std::getline(file, line)) {
+        for (auto field : fields) {
+            if (line.rfind(field, 0) == 0)
+                total += std::stol(line.substr(field.size()));
+        }
     }
-    return -1;
+    return total;
 }
 
 // Starts the program through a shell that prints its process identifier, waits for `readyLine`
@@ -127,7 +164,7 @@ void measureResidentMemory(benchmark::State& state, const std::string& program, 
     platform::ScopedEnvironmentVariable runtimeVariable("XDG_RUNTIME_DIR", home.path().string());
     platform::ScopedEnvironmentVariable worldVariable("DEVICE_WORLD_FILE", EXAMPLE_WORLD);
     platform::ScopedEnvironmentVariable busVariable("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
-    long kilobytes = -1;
+    long resident = -1, unshared = -1;
     for (auto _ : state) {
         platform::ChildProcess process({ "/bin/sh", "-c", "( " + program + " ) 2>&1 & echo $!; wait $!" });
         pid_t pid = std::stoi(process.readLine().value_or("0"));
@@ -135,10 +172,13 @@ void measureResidentMemory(benchmark::State& state, const std::string& program, 
             if (line->find(readyLine) != std::string::npos)
                 break;
         }
-        kilobytes = residentKilobytes(pid);
+        const std::string proc = "/proc/" + std::to_string(pid);
+        resident = kilobytes(proc + "/status", { "VmRSS:" });
+        unshared = kilobytes(proc + "/smaps_rollup", { "Private_Clean:", "Private_Dirty:" });
         kill(pid, SIGTERM);
     }
-    state.counters["rss_kB"] = static_cast<double>(kilobytes);
+    state.counters["rss_kB"] = static_cast<double>(resident);
+    state.counters["private_kB"] = static_cast<double>(unshared);
 }
 
 void BM_HelperResidentMemory(benchmark::State& state)
@@ -150,7 +190,9 @@ void BM_HelperResidentMemory(benchmark::State& state)
 
 void BM_MinimalProgramResidentMemory(benchmark::State& state)
 {
-    measureResidentMemory(state, "echo ready; exec sleep 30", "ready");
+    // A shell that stays itself (a background job's standard input is /dev/null, so it cannot wait
+    // on a read).
+    measureResidentMemory(state, "echo ready; while :; do sleep 30; done", "ready");
 }
 
 BENCHMARK(BM_Refresh)->Args({ 10, 0 })->Args({ 100, 0 })->Args({ 10, 1 })->Args({ 10, 20 })->Args({ 100, 1 })->Args({ 100, 20 })->Unit(benchmark::kMicrosecond);
@@ -162,6 +204,9 @@ BENCHMARK(BM_MinimalProgramResidentMemory)->Iterations(1)->Unit(benchmark::kMill
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string_view(argv[1]) == "--clients")
+        return runClients(std::stoi(argv[2]));
     return ampora::bench::runComparingWithBaselines(argc, argv,
-        { { "BM_Refresh", "BM_ListAndSnapshots" }, { "BM_HelperResidentMemory", "BM_MinimalProgramResidentMemory" } });
+        { { "BM_Refresh", "BM_ListAndSnapshots" }, { "BM_HelperResidentMemory", "BM_MinimalProgramResidentMemory", "rss_kB" },
+            { "BM_HelperResidentMemory", "BM_MinimalProgramResidentMemory", "private_kB" } });
 }

@@ -1,7 +1,11 @@
 // The device request over a real socket against a raw AF_UNIX echo of a frame of the same size,
 // and the keyed archiving of device lists against plain property-list work on the same archive.
+// The round trips run twice: within this process (the service on its own threads) and between two
+// processes (this program started again as the service), where they are also compared with a
+// D-Bus method call of the same reply size through a private dbus-daemon the benchmark starts.
 
 #include "bench/support/BaselineComparison.h"
+#include "bench/xpc/DBusEcho.h"
 #include "framework/model/FakeDevice.h"
 #include "framework/xpc/ConnectionConfiguration.h"
 #include "framework/xpc/DeviceObserverRemoteProxy.h"
@@ -9,14 +13,21 @@
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/testsupport/ChildProcess.h"
 #include "platform/testsupport/ScopedEnvironmentVariable.h"
 #include "platform/testsupport/TemporaryDirectory.h"
+#include "platform/xpc/XPCChannel.h"
 #include "platform/xpc/XPCFrame.h"
 #include "platform/xpc/XPCListener.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <fcntl.h>
+
+#include <filesystem>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 
@@ -61,15 +72,10 @@ size_t replyFrameSize()
     return frame.encode()->size();
 }
 
-void BM_DevicesRoundTrip(benchmark::State& state)
+// Times synchronous device requests on a new connection to the service.
+void measureDeviceRequests(benchmark::State& state, const std::string& serviceName)
 {
-    platform::TemporaryDirectory runtime;
-    platform::ScopedEnvironmentVariable variable("XDG_RUNTIME_DIR", runtime.path().string());
-    auto service = std::make_shared<Service>();
-    auto listener = platform::XPCListener::create("bench.devices");
-    listener->setDelegate(service);
-    listener->resume();
-    auto connection = platform::XPCConnection::create("bench.devices");
+    auto connection = platform::XPCConnection::create(serviceName);
     configureClientConnection(*connection, nullptr);
     connection->resume();
     DeviceObserverRemoteProxy proxy(connection->synchronousRemoteObjectProxyWithErrorHandler([&](const platform::Error& error) {
@@ -82,6 +88,17 @@ void BM_DevicesRoundTrip(benchmark::State& state)
             state.SkipWithError("the reply did not hold 10 snapshots");
     }
     connection->invalidate();
+}
+
+void BM_DevicesRoundTrip(benchmark::State& state)
+{
+    platform::TemporaryDirectory runtime;
+    platform::ScopedEnvironmentVariable variable("XDG_RUNTIME_DIR", runtime.path().string());
+    auto service = std::make_shared<Service>();
+    auto listener = platform::XPCListener::create("bench.devices");
+    listener->setDelegate(service);
+    listener->resume();
+    measureDeviceRequests(state, "bench.devices");
     listener->invalidate();
 }
 
@@ -131,6 +148,106 @@ void BM_RawEcho(benchmark::State& state)
     close(fds[1]);
 }
 
+constexpr const char* devicesService = "bench.devices";
+constexpr size_t requestSize = 64;
+
+std::string benchProgram()
+{
+    return std::filesystem::read_symlink("/proc/self/exe").string();
+}
+
+// This program started again with `arguments`, once it has printed "ready".
+std::unique_ptr<platform::ChildProcess> startService(benchmark::State& state, std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), benchProgram());
+    auto process = std::make_unique<platform::ChildProcess>(arguments);
+    if (process->readLine() != "ready")
+        state.SkipWithError(("the service did not start: " + arguments[1]).c_str());
+    return process;
+}
+
+// The service side of the two-process round trip: serves the device list until standard input closes.
+int serveDevices()
+{
+    auto service = std::make_shared<Service>();
+    auto listener = platform::XPCListener::create(devicesService);
+    listener->setDelegate(service);
+    listener->resume();
+    std::printf("ready\n");
+    std::fflush(stdout);
+    char ignored;
+    while (read(STDIN_FILENO, &ignored, 1) > 0) { }
+    listener->invalidate();
+    return 0;
+}
+
+void BM_DevicesRoundTripTwoProcesses(benchmark::State& state)
+{
+    platform::TemporaryDirectory runtime;
+    platform::ScopedEnvironmentVariable variable("XDG_RUNTIME_DIR", runtime.path().string());
+    auto service = startService(state, { "--serve-devices" });
+    measureDeviceRequests(state, devicesService);
+}
+
+// The service side of the raw echo: one connection on a socket at `path`, a reply of `size` bytes
+// for every request, until the client hangs up.
+int serveEcho(const std::string& path, size_t size)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    int listening = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listening < 0 || bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listening, 1) != 0)
+        return 1;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    int fd = accept(listening, nullptr, nullptr);
+    std::vector<uint8_t> request(requestSize), reply(size, 1);
+    while (fd >= 0 && readAll(fd, request.data(), request.size()) && writeAll(fd, reply.data(), reply.size())) { }
+    return 0;
+}
+
+void BM_RawEchoTwoProcesses(benchmark::State& state)
+{
+    platform::TemporaryDirectory runtime;
+    const std::string path = (runtime.path() / "echo").string();
+    const size_t size = replyFrameSize();
+    auto service = startService(state, { "--serve-echo", path, std::to_string(size) });
+    std::string reason;
+    int fd = platform::XPCChannel::connectSocket(path, &reason);
+    if (fd < 0 || fcntl(fd, F_SETFL, 0) != 0) {
+        state.SkipWithError(reason.c_str());
+        return;
+    }
+    std::vector<uint8_t> request(requestSize, 2), reply(size);
+    for (auto _ : state) {
+        writeAll(fd, request.data(), request.size());
+        readAll(fd, reply.data(), reply.size());
+    }
+    state.counters["frame bytes"] = double(size);
+    close(fd);
+}
+
+void BM_DBusRoundTrip(benchmark::State& state)
+{
+    platform::TemporaryDirectory runtime;
+    platform::ChildProcess daemon({ "/usr/bin/dbus-daemon", "--session", "--nofork", "--print-address=1",
+        "--address=unix:path=" + (runtime.path() / "bus").string() });
+    auto address = daemon.readLine();
+    if (!address) {
+        state.SkipWithError("dbus-daemon did not start");
+        return;
+    }
+    const size_t size = replyFrameSize();
+    auto service = startService(state, { "--serve-dbus-echo", *address, std::to_string(size) });
+    ampora::bench::DBusEchoClient client(*address);
+    for (auto _ : state) {
+        if (client.call() != size)
+            state.SkipWithError("the D-Bus reply did not hold the device reply's bytes");
+    }
+    state.counters["reply bytes"] = double(size);
+}
+
 void BM_ArchiveEncode(benchmark::State& state)
 {
     auto list = RemoteInterfaces::archivedDevices(snapshots(100));
@@ -164,6 +281,9 @@ void BM_PlistRead(benchmark::State& state)
 
 BENCHMARK(BM_DevicesRoundTrip)->UseRealTime();
 BENCHMARK(BM_RawEcho)->UseRealTime();
+BENCHMARK(BM_DevicesRoundTripTwoProcesses)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RawEchoTwoProcesses)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DBusRoundTrip)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ArchiveEncode);
 BENCHMARK(BM_PlistWrite);
 BENCHMARK(BM_ArchiveDecode);
@@ -173,6 +293,15 @@ BENCHMARK(BM_PlistRead);
 
 int main(int argc, char** argv)
 {
+    const std::string role = argc > 1 ? argv[1] : "";
+    if (role == "--serve-devices")
+        return serveDevices();
+    if (role == "--serve-echo" && argc == 4)
+        return serveEcho(argv[2], std::stoul(argv[3]));
+    if (role == "--serve-dbus-echo" && argc == 4)
+        return ampora::bench::runDBusEchoService(argv[2], std::stoul(argv[3]));
     return ampora::bench::runComparingWithBaselines(argc, argv,
-        { { "BM_DevicesRoundTrip", "BM_RawEcho" }, { "BM_ArchiveEncode", "BM_PlistWrite" }, { "BM_ArchiveDecode", "BM_PlistRead" } });
+        { { "BM_DevicesRoundTrip", "BM_RawEcho" }, { "BM_DevicesRoundTripTwoProcesses", "BM_RawEchoTwoProcesses" },
+            { "BM_DevicesRoundTripTwoProcesses", "BM_DBusRoundTrip" }, { "BM_DBusRoundTrip", "BM_RawEchoTwoProcesses" },
+            { "BM_ArchiveEncode", "BM_PlistWrite" }, { "BM_ArchiveDecode", "BM_PlistRead" } });
 }

@@ -79,7 +79,23 @@ PreferenceEntryList PreferencesCenter::devicePreferenceEntries() const
 
 std::shared_ptr<const StoredPreferenceEntries> PreferencesCenter::storedPreferenceEntries() const
 {
-    auto stored = m_defaults->objectForKey(SuiteDefaults::preferenceEntriesKey);
+    return decodedEntries(m_defaults->objectForKey(SuiteDefaults::preferenceEntriesKey));
+}
+
+PreferencesCenter::Settings PreferencesCenter::settings() const
+{
+    const auto contents = m_defaults->dictionaryRepresentation();
+    auto find = [&](const char* key) -> const platform::Value* {
+        auto found = contents.find(key);
+        return found == contents.end() ? nullptr : &found->second;
+    };
+    const platform::Value* entries = find(SuiteDefaults::preferenceEntriesKey);
+    return { decodedEntries(entries ? std::optional(*entries) : std::nullopt),
+        SuiteDefaults::decodeNotificationsEnabled(find(SuiteDefaults::notificationsEnabledKey)) };
+}
+
+std::shared_ptr<const StoredPreferenceEntries> PreferencesCenter::decodedEntries(std::optional<platform::Value> stored) const
+{
     DecodedEntries remembered;
     {
         std::lock_guard lock(m_decodedEntriesLock);

@@ -56,6 +56,14 @@ public:
     PreferenceEntryList devicePreferenceEntries() const;
     // The same read, for readers that change no entry: shared and never changed.
     std::shared_ptr<const StoredPreferenceEntries> storedPreferenceEntries() const;
+
+    // The entries and the global switch read together, with one check of the suite's file: what
+    // a caller that needs both at one moment (the helper's refresh) reads.
+    struct Settings {
+        std::shared_ptr<const StoredPreferenceEntries> entries;
+        bool notificationsEnabled = true;
+    };
+    Settings settings() const;
     void setDevicePreferenceEntries(const PreferenceEntryList&);
 
     // Announces a change of all four properties and tells the delegate. The notification, if any,
@@ -73,6 +81,8 @@ public:
     PreferencesCenter(std::shared_ptr<platform::UserDefaults>, std::optional<std::string> suiteDefaultsPlistURL);
 
 private:
+    std::shared_ptr<const StoredPreferenceEntries> decodedEntries(std::optional<platform::Value> stored) const;
+
     platform::WeakDelegate<PreferencesCenterDelegate> m_delegate;
     const std::shared_ptr<platform::UserDefaults> m_defaults;
     const std::optional<std::string> m_suiteDefaultsPlistURL;

@@ -5,9 +5,13 @@
 namespace ampora {
 
 StoredPreferenceEntries::StoredPreferenceEntries(const platform::Value* stored)
+    : StoredPreferenceEntries(SuiteDefaults::decodePreferenceEntries(stored))
 {
-    PreferenceEntryList decoded = SuiteDefaults::decodePreferenceEntries(stored);
-    m_entries.assign(decoded.begin(), decoded.end());
+}
+
+StoredPreferenceEntries::StoredPreferenceEntries(const PreferenceEntryList& entries)
+    : m_entries(entries.begin(), entries.end())
+{
     m_firstEntryByIdentifier.reserve(m_entries.size());
     for (size_t index = 0; index < m_entries.size(); ++index)
         m_firstEntryByIdentifier.emplace(m_entries[index]->deviceIdentifier(), index);

@@ -21,6 +21,8 @@ public:
 
     // `stored` is the suite's value of the key, nullptr when absent.
     explicit StoredPreferenceEntries(const platform::Value* stored);
+    // Entries known to be what is stored, such as a list just written; none of them is changed later.
+    explicit StoredPreferenceEntries(const PreferenceEntryList&);
 
     const List& entries() const { return m_entries; }
     // The first entry whose deviceIdentifier equals the identifier; nullptr when there is none.

@@ -93,6 +93,11 @@ void setShowInMenuBar(platform::UserDefaults& defaults, bool show)
 bool notificationsEnabled(const platform::UserDefaults& defaults)
 {
     auto stored = defaults.objectForKey(notificationsEnabledKey);
+    return decodeNotificationsEnabled(stored ? &*stored : nullptr);
+}
+
+bool decodeNotificationsEnabled(const platform::Value* stored)
+{
     if (!stored)
         return true;
     if (auto boolean = stored->boolValue())

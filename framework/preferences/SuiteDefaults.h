@@ -56,6 +56,8 @@ void setShowInTouchBar(platform::UserDefaults&, bool);
 bool showInMenuBar(const platform::UserDefaults&);
 void setShowInMenuBar(platform::UserDefaults&, bool);
 bool notificationsEnabled(const platform::UserDefaults&);
+// The same rule applied to a stored value (nullptr: the key is absent).
+bool decodeNotificationsEnabled(const platform::Value* stored);
 void setNotificationsEnabled(platform::UserDefaults&, bool);
 
 }

@@ -16,6 +16,8 @@ namespace {
 
 const platform::LogHandle& log() { return Log::frameworkLog(); }
 
+constexpr const char* noConnectionDescription = "There is no connection to the helper yet.";
+
 std::string helperServiceName() { return std::string(applicationIdentifier) + ".Helper"; }
 
 } // namespace
@@ -101,7 +103,7 @@ std::shared_ptr<DeviceObserverRemote> RemoteDeviceObserver::remoteObserverProxy(
     };
     auto connection = xpcConnection();
     if (!connection) {
-        handler(platform::XPCError::make(platform::XPCError::invalid, "There is no connection to the helper yet."));
+        handler(platform::XPCError::make(platform::XPCError::invalid, noConnectionDescription));
         return nullptr;
     }
     return std::make_shared<DeviceObserverRemoteProxy>(m_isAsync ? connection->remoteObjectProxyWithErrorHandler(std::move(handler))
@@ -113,6 +115,12 @@ void RemoteDeviceObserver::devices(DevicesCompletionHandler completionHandler)
     auto proxy = remoteObserverProxy([completionHandler](const platform::Error& error) { completionHandler(std::nullopt, error); });
     if (proxy)
         proxy->devices(std::move(completionHandler));
+}
+
+bool RemoteDeviceObserver::isNoConnectionError(const platform::Error& error)
+{
+    return error.domain() == platform::XPCError::domain && error.code() == platform::XPCError::invalid
+        && error.localizedDescription() == noConnectionDescription;
 }
 
 void RemoteDeviceObserver::checkForUpdates()

@@ -73,6 +73,10 @@ public:
     // Asks the helper for an update check; failures are only logged.
     void checkForUpdates() override;
 
+    // Whether `error` is the one a request gets when there is no connection yet: the request was
+    // never sent (the helper-alive check treats it as no answer).
+    static bool isNoConnectionError(const platform::Error& error);
+
 protected:
     RemoteDeviceObserver(bool isAsync, std::shared_ptr<const platform::Bundle> mainBundle);
 

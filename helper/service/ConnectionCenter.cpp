@@ -57,7 +57,7 @@ ConnectionCenter::ConnectionCenter(std::shared_ptr<PreferencesCenter> preference
     : m_deviceObserver(std::move(deviceObserver))
     , m_xpcConnectionAccessQueue(platform::DispatchQueue::create("xpcConnectionAccessQueue"))
     , m_preferencesCenter(std::move(preferencesCenter))
-    , m_lowBatteryRule(m_preferencesCenter, collaborators.notificationCenter)
+    , m_lowBatteryRule(collaborators.notificationCenter)
     , m_notificationCenter(std::move(collaborators.notificationCenter))
     , m_mainApplicationBundlePath(std::move(collaborators.mainApplicationBundlePath))
     , m_checkForUpdates(std::move(collaborators.checkForUpdates))
@@ -176,18 +176,31 @@ DeviceList ConnectionCenter::devicesToShow() const
     return visibleDevices(m_deviceObserver->allConnectedDevices());
 }
 
+namespace {
+
+bool isVisible(const Device& device, const StoredPreferenceEntries& entries)
+{
+    const auto* entry = entries.firstEntryWithIdentifier(device.originalIdentifier());
+    return !entry || (*entry)->isVisible();
+}
+
+}
+
 bool ConnectionCenter::isDeviceVisible(const Device& device) const
 {
-    const auto entries = m_preferencesCenter->storedPreferenceEntries();
-    const auto* entry = entries->firstEntryWithIdentifier(device.originalIdentifier());
-    return !entry || (*entry)->isVisible();
+    return isVisible(device, *m_preferencesCenter->storedPreferenceEntries());
 }
 
 DeviceList ConnectionCenter::visibleDevices(const DeviceList& devices) const
 {
+    return visibleDevices(devices, *m_preferencesCenter->storedPreferenceEntries());
+}
+
+DeviceList ConnectionCenter::visibleDevices(const DeviceList& devices, const StoredPreferenceEntries& entries)
+{
     DeviceList visible;
     for (auto& device : devices) {
-        if (isDeviceVisible(*device))
+        if (isVisible(*device, entries))
             visible.push_back(device);
     }
     return visible;
@@ -200,11 +213,12 @@ void ConnectionCenter::refreshDevices(DeviceObserver& deviceObserver)
     // Read once: sources change their devices in place, so this refresh and the next one work on
     // what was seen now.
     const DeviceList devices = RecordedDevice::recordAll(deviceObserver.allConnectedDevices());
-    updateDevicePreferenceEntries(devices);
+    const auto settings = m_preferencesCenter->settings();
+    const auto entries = updateDevicePreferenceEntries(devices, settings.entries);
     if (!isUnchangedFromPreviousSnapshot(devices)) {
-        if (m_preferencesCenter->notificationsEnabled()) {
+        if (settings.notificationsEnabled) {
             for (auto& device : devices)
-                m_lowBatteryRule.evaluate(*device, m_previousDeviceSnapshot);
+                m_lowBatteryRule.evaluate(*device, m_previousDeviceSnapshot, *entries);
         }
         platform::WidgetCenter::shared()->reloadTimelines(widgetKind);
     }
@@ -218,7 +232,7 @@ void ConnectionCenter::refreshDevices(DeviceObserver& deviceObserver)
     if (connections.empty())
         return;
     ConcreteDeviceList snapshots;
-    for (auto& device : visibleDevices(devices))
+    for (auto& device : visibleDevices(devices, *entries))
         snapshots.push_back(ConcreteDevice::create(*device));
     // Archived and encoded once; every connection gets the same bytes.
     const platform::XPCMessage message = DeviceObserverRemoteDelegateProxy::didUpdateDevicesMessage(snapshots);
@@ -235,13 +249,15 @@ bool ConnectionCenter::isUnchangedFromPreviousSnapshot(const DeviceList& devices
         [](const auto& previous, const auto& current) { return previous->isEqualTo(*current); });
 }
 
-void ConnectionCenter::updateDevicePreferenceEntries(const DeviceList& devices)
+std::shared_ptr<const StoredPreferenceEntries> ConnectionCenter::updateDevicePreferenceEntries(const DeviceList& devices,
+    std::shared_ptr<const StoredPreferenceEntries> stored)
 {
-    auto merged = mergedPreferenceEntries(devices, *m_preferencesCenter->storedPreferenceEntries());
+    auto merged = mergedPreferenceEntries(devices, *stored);
     if (!merged)
-        return;
+        return stored;
     Log::helperLog().debug("updating device preference entries");
     m_preferencesCenter->setDevicePreferenceEntries(*merged);
+    return std::make_shared<const StoredPreferenceEntries>(*merged);
 }
 
 }

@@ -31,7 +31,9 @@ namespace ampora {
 // accepted connection, keeps the table of open connections, and on every refresh of the observer
 // merges the per-device preference entries (mergedPreferenceEntries), runs the low-battery rule
 // (LowBatteryRule) when the list changed and pushes snapshots of the visible devices to every
-// connection. What it needs from the helper around it comes in as Collaborators.
+// connection. A refresh reads the settings once, at its start (one check of the suite's file), and
+// works on what it read and wrote. What it needs from the helper around it comes in as
+// Collaborators.
 //
 // Threads: refreshDevices, the low-battery rule and the snapshot/throttle state run on the main
 // queue only. The listener's question and the connection handlers arrive on XPC queues; the
@@ -79,6 +81,7 @@ public:
     // What the Touch Bar strip shows: the visible devices of the observer's current list.
     DeviceList devicesToShow() const override;
 
+    // Both read the stored entries once per call.
     bool isDeviceVisible(const Device&) const;
     DeviceList visibleDevices(const DeviceList&) const;
 
@@ -90,7 +93,9 @@ public:
 private:
     void startObservingDevices(std::vector<std::shared_ptr<DeviceProvider>>);
     void removeConnection(const std::string& key);
-    void updateDevicePreferenceEntries(const DeviceList&);
+    // Answers the entries stored after the merge: those read, or the merged list it wrote.
+    std::shared_ptr<const StoredPreferenceEntries> updateDevicePreferenceEntries(const DeviceList&, std::shared_ptr<const StoredPreferenceEntries> stored);
+    static DeviceList visibleDevices(const DeviceList&, const StoredPreferenceEntries&);
     bool isUnchangedFromPreviousSnapshot(const DeviceList&) const;
 
     const std::shared_ptr<DeviceObserver> m_deviceObserver;

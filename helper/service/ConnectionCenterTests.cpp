@@ -3,16 +3,21 @@
 #include "framework/model/FakeDevice.h"
 #include "framework/observer/FakeDeviceProvider.h"
 #include "framework/preferences/SuiteDefaults.h"
+#include "framework/xpc/ConnectionConfiguration.h"
 #include "platform/dispatch/TestEnvironment.h"
 #include "platform/log/LogCapture.h"
 #include "platform/testsupport/ScopedEnvironmentVariable.h"
 #include "platform/testsupport/TemporaryDirectory.h"
 #include "platform/usernotifications/NotificationRecorder.h"
 #include "platform/widgetkit/WidgetReloadRecorder.h"
+#include "platform/xpc/XPCConnection.h"
+#include "platform/xpc/XPCListener.h"
 
 #include <cmath>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <limits>
+#include <thread>
 #include <unistd.h>
 
 namespace ampora {
@@ -344,6 +349,58 @@ TEST_F(ConnectionCenterTest, HiddenDevicesAreLeftOutOfRepliesButStillChecked)
     EXPECT_TRUE(m_log.contains("returning list of devices on connection nil"));
     ASSERT_EQ(m_center->devicesToShow().size(), 1u);
     EXPECT_EQ(m_center->devicesToShow().front()->identifier(), "mouse");
+}
+
+class IgnoringClient final : public DeviceObserverRemoteDelegate {
+public:
+    void didUpdateDevices(ConcreteDeviceList) override { }
+};
+
+// Every reader of the settings in a refresh (merge, global switch, low-battery rule, visibility of
+// the push) works on one read, so a refresh checks the suite's file once, however many devices.
+TEST_F(ConnectionCenterTest, ARefreshChecksTheSettingsFileOnce)
+{
+    auto observer = DeviceObserver::create();
+    auto center = ConnectionCenter::create(m_preferencesCenter, observer, { m_provider },
+        std::filesystem::read_symlink("/proc/self/exe").parent_path().string());
+    m_environment.runUntilIdle();
+    auto listener = platform::XPCListener::create("test.refresh");
+    listener->setDelegate(center);
+    listener->resume();
+    auto client = std::make_shared<IgnoringClient>();
+    auto connection = platform::XPCConnection::create("test.refresh");
+    configureClientConnection(*connection, client);
+    connection->resume();
+    connection->remoteObjectProxy().send("checkForUpdates", {});
+    for (int spin = 0; center->activeConnectionCount() == 0 && spin < 1'000'000; ++spin)
+        std::this_thread::yield();
+    ASSERT_EQ(center->activeConnectionCount(), 1u);
+
+    auto devices = [](uint16_t levelOfFirst) {
+        DeviceList list;
+        for (int index = 0; index < 100; ++index)
+            list.push_back(device("device-" + std::to_string(index), "Device " + std::to_string(index), index == 0 ? levelOfFirst : 10));
+        return list;
+    };
+    store({ { "device-1", "Device 1", true, false } });
+    m_provider->setDevices(devices(60));
+    center->refreshDevices(*observer);
+    m_environment.runUntilIdle();
+    ASSERT_EQ(m_writes->calls, 1);
+
+    const auto& defaults = *m_preferencesCenter->defaults();
+    for (uint16_t level : { 15, 10 }) {
+        SCOPED_TRACE(level);
+        const uint64_t checksBefore = defaults.fileReadCheckCount();
+        m_provider->setDevices(devices(level));
+        center->refreshDevices(*observer);
+        EXPECT_EQ(defaults.fileReadCheckCount() - checksBefore, 1u);
+        m_environment.runUntilIdle();
+    }
+    EXPECT_EQ(m_writes->calls, 1);
+    EXPECT_EQ(notificationCount(), 100u);
+    connection->invalidate();
+    listener->invalidate();
 }
 
 TEST_F(ConnectionCenterTest, AnEmptyListIsAnsweredWithAnEmptyArray)

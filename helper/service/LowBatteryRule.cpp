@@ -8,9 +8,8 @@
 
 namespace ampora {
 
-LowBatteryRule::LowBatteryRule(std::shared_ptr<PreferencesCenter> preferencesCenter, std::shared_ptr<UserNotificationCenter> notificationCenter)
-    : m_preferencesCenter(std::move(preferencesCenter))
-    , m_notificationCenter(std::move(notificationCenter))
+LowBatteryRule::LowBatteryRule(std::shared_ptr<UserNotificationCenter> notificationCenter)
+    : m_notificationCenter(std::move(notificationCenter))
 {
 }
 
@@ -21,11 +20,10 @@ uint16_t LowBatteryRule::notificationThreshold(double notificationPercentage)
     return static_cast<uint16_t>(notificationPercentage);
 }
 
-void LowBatteryRule::evaluate(const Device& device, const DeviceList& previousDevices)
+void LowBatteryRule::evaluate(const Device& device, const DeviceList& previousDevices, const StoredPreferenceEntries& entries)
 {
     PLATFORM_ASSERT_MAIN_THREAD();
-    const auto entries = m_preferencesCenter->storedPreferenceEntries();
-    const auto* entry = entries->firstEntryWithIdentifier(device.originalIdentifier());
+    const auto* entry = entries.firstEntryWithIdentifier(device.originalIdentifier());
     if (!entry || !(*entry)->notificationsEnabled())
         return;
     const uint16_t level = device.batteryPercentLevel();

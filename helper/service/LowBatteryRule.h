@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/model/Device.h"
-#include "framework/preferences/PreferencesCenter.h"
+#include "framework/preferences/StoredPreferenceEntries.h"
 #include "helper/notifications/UserNotificationCenter.h"
 #include "platform/dispatch/Clock.h"
 
@@ -22,10 +22,11 @@ public:
     // notifications of one device.
     static constexpr double lowBatteryNotificationInterval = 1200;
 
-    LowBatteryRule(std::shared_ptr<PreferencesCenter>, std::shared_ptr<UserNotificationCenter>);
+    explicit LowBatteryRule(std::shared_ptr<UserNotificationCenter>);
 
-    // Runs the rule for one device of the current list against the previous list.
-    void evaluate(const Device&, const DeviceList& previousDevices);
+    // Runs the rule for one device of the current list against the previous list, with the
+    // entries the refresh read.
+    void evaluate(const Device&, const DeviceList& previousDevices, const StoredPreferenceEntries&);
     // The throttle: posts unless the device was notified within the interval.
     void notifyIfDue(const Device&);
 
@@ -34,7 +35,6 @@ public:
     static uint16_t notificationThreshold(double notificationPercentage);
 
 private:
-    const std::shared_ptr<PreferencesCenter> m_preferencesCenter;
     const std::shared_ptr<UserNotificationCenter> m_notificationCenter;
     // Time since boot, suspended time included (Clock::sinceBoot), of the last notification per
     // device identifier.

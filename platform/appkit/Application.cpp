@@ -3,6 +3,8 @@
 #include "platform/appkit/ActionTarget.h"
 #include "platform/appkit/AppKitLog.h"
 #include "platform/appkit/DesktopColorScheme.h"
+#include "platform/appkit/Menu.h"
+#include "platform/appkit/MenuItem.h"
 #include "platform/appkit/Window.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/dispatch/ThreadChecks.h"
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -186,8 +189,62 @@ void Application::windowClosed(Window* window)
     if (!delegate || !delegate->applicationShouldTerminateAfterLastWindowClosed())
         return;
     appKitLog().info("terminating after the last window closed");
-    delegate->applicationWillTerminate();
+    quit();
+}
+
+void Application::quit()
+{
+    PLATFORM_ASSERT_MAIN_THREAD();
+    if (auto delegate = this->delegate())
+        delegate->applicationWillTerminate();
     RunLoop::main().stop();
+}
+
+namespace {
+
+bool matchesKeyEquivalent(const MenuItem& item, const Event& event)
+{
+    constexpr std::uint64_t relevantModifiers = ModifierFlags::shift | ModifierFlags::control | ModifierFlags::option | ModifierFlags::command;
+    if (item.keyEquivalent().empty() || (event.modifierFlags & relevantModifiers) != (item.keyEquivalentModifierMask() & relevantModifiers))
+        return false;
+    if (event.specialKey == SpecialKey::backspace)
+        return item.keyEquivalent() == "\b";
+    if (event.specialKey == SpecialKey::deleteForward)
+        return item.keyEquivalent() == "\x7f";
+    auto lowercase = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return text;
+    };
+    return event.specialKey == SpecialKey::none && lowercase(event.characters) == lowercase(item.keyEquivalent());
+}
+
+std::pair<std::shared_ptr<Menu>, std::shared_ptr<MenuItem>> itemForKeyEquivalent(const std::shared_ptr<Menu>& menu, const Event& event)
+{
+    for (const auto& item : menu->items()) {
+        if (item->submenu()) {
+            if (auto found = itemForKeyEquivalent(item->submenu(), event); found.second)
+                return found;
+        } else if (!item->isHidden() && matchesKeyEquivalent(*item, event)) {
+            return { menu, item };
+        }
+    }
+    return {};
+}
+
+}
+
+bool Application::performKeyEquivalent(const Event& event)
+{
+    PLATFORM_ASSERT_MAIN_THREAD();
+    if (event.type != Event::Type::keyDown || !m_mainMenu)
+        return false;
+    auto [menu, item] = itemForKeyEquivalent(m_mainMenu, event);
+    if (!item)
+        return false;
+    menu->update();
+    if (item->isEnabled())
+        item->performAction();
+    return true;
 }
 
 }

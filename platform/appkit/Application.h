@@ -13,6 +13,7 @@
 namespace platform {
 
 class ActionTarget;
+class Menu;
 class Object;
 class Window;
 
@@ -60,6 +61,19 @@ public:
     // Where sendAction would deliver it, or none.
     ActionTarget* targetForAction(const std::string& selector, ActionTarget* target) const;
 
+    // The application's menu, whose items' key equivalents (MenuItem::keyEquivalent with its
+    // modifier mask; "\b" stands for Backspace, "\x7f" for Delete forward) are tried before a key
+    // goes to the key window's first responder.
+    std::shared_ptr<Menu> mainMenu() const { return m_mainMenu; }
+    void setMainMenu(std::shared_ptr<Menu> menu) { m_mainMenu = std::move(menu); }
+    // Finds the item of the main menu or its submenus whose key equivalent matches a key down,
+    // validates its menu (Menu::update) and, when the item is enabled, sends its action. True when
+    // an item matched, enabled or not (the key is then used up).
+    bool performKeyEquivalent(const Event& event);
+    // Tells the delegate (applicationWillTerminate) and stops the main run loop, so that run()
+    // returns: the Quit command, and what closing the last window does when the delegate agrees.
+    void quit();
+
     // The windows that are not closed, in the order they were made.
     std::vector<std::shared_ptr<Window>> windows() const;
     std::shared_ptr<Window> keyWindow() const;
@@ -90,6 +104,7 @@ private:
     // Main thread only.
     const Event* m_currentEvent = nullptr;
     std::vector<std::weak_ptr<Window>> m_windows;
+    std::shared_ptr<Menu> m_mainMenu;
     Window* m_keyWindow = nullptr;
 };
 

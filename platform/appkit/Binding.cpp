@@ -125,7 +125,16 @@ AnyValue Binding::value() const
     if (!observable)
         return {};
     AnyValue value = observable->valueForKeyPath(m_keyPath);
-    return m_transformer ? m_transformer->transformedValue(value) : value;
+    if (!m_transformer)
+        return value;
+    if (m_adapter.transformsEachElement) {
+        if (auto elements = value.elements()) {
+            for (auto& element : *elements)
+                element = m_transformer->transformedValue(element);
+            return AnyValue(std::move(*elements));
+        }
+    }
+    return m_transformer->transformedValue(value);
 }
 
 bool Binding::writeBack(const AnyValue& value)

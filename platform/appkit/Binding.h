@@ -41,6 +41,9 @@ public:
         std::function<void(T&, const AnyValue&)> apply;
         std::function<AnyValue(const T&)> read {};
         std::string changedKey {};
+        // The bound value is an array of one value per row (a table column's): the transformer
+        // applies to each element, not to the array.
+        bool transformsEachElement = false;
     };
 
     // Replaces an earlier binding of the same name and updates the target at once. nullptr, binding
@@ -59,7 +62,7 @@ public:
             [apply = std::move(adapter.apply)](Object& object, const AnyValue& value) { apply(static_cast<T&>(object), value); },
             adapter.read ? std::function<AnyValue(const Object&)>([read = adapter.read](const Object& object) { return read(static_cast<const T&>(object)); })
                          : nullptr,
-            adapter.changedKey });
+            adapter.changedKey, adapter.transformsEachElement });
     }
 
     const std::string& name() const { return m_name; }
@@ -77,6 +80,7 @@ public:
         std::function<void(Object&, const AnyValue&)> apply;
         std::function<AnyValue(const Object&)> read;
         std::string changedKey {};
+        bool transformsEachElement = false;
     };
     Binding(std::weak_ptr<Object> target, std::string name, std::weak_ptr<Object> observable, std::string keyPath,
         std::shared_ptr<const ValueTransformer>, ErasedAdapter);

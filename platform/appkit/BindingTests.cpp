@@ -1,6 +1,7 @@
 #include "platform/appkit/Binding.h"
 
 #include "platform/appkit/ArrayController.h"
+#include "platform/appkit/TableColumn.h"
 #include "platform/dispatch/TestEnvironment.h"
 #include "platform/testsupport/KeyValueTestObject.h"
 
@@ -165,6 +166,11 @@ TEST_F(BindingTest, ArrayControllerColumnsFollowTheContentAndARemovalIsWrittenBa
     ASSERT_FALSE(columnValues.empty());
     EXPECT_EQ(columnValues.front(), AnyValue(AnyValue::Array { Value(1), Value(20), Value(3) }));
     EXPECT_EQ(columnValues.back(), AnyValue(AnyValue::Array { Value(20), Value(3) }));
+
+    // A column's transformer turns each row's value.
+    auto column = std::make_shared<TableColumn>("level");
+    ASSERT_TRUE(Binding::bind(column, "value", controller, "arrangedObjects.level", { .valueTransformerName = "LevelText" }));
+    EXPECT_EQ(Binding::bindingOf(*column, "value")->value(), AnyValue(AnyValue::Array { Value("Level 20"), Value("Level 3") }));
 
     // A removal the bound object cannot take leaves the object in place.
     m_root.reset();

@@ -37,6 +37,55 @@ struct Recorder : MenuDelegate {
     void menuDidClose(Menu&) override { calls.push_back("didClose"); }
 };
 
+// A view that takes keys and counts those that reach it.
+struct KeyView : View {
+    bool acceptsFirstResponder() const override { return true; }
+    void keyDown(const Event&) override { ++keys; }
+    int keys = 0;
+};
+
+TEST_F(MenuTests, TheMainMenusKeyEquivalentsComeBeforeTheFirstResponderAndRespectValidation)
+{
+    auto pane = std::make_shared<Pane>();
+    auto menu = std::make_shared<Menu>();
+    auto submenu = std::make_shared<Menu>("Edit");
+    auto remove = std::make_shared<MenuItem>("Delete", "delete:", "\b");
+    remove->setKeyEquivalentModifierMask(0);
+    remove->setTarget(pane);
+    submenu->addItem(remove);
+    auto holder = std::make_shared<MenuItem>("Edit");
+    holder->setSubmenu(submenu);
+    menu->addItem(holder);
+    auto again = std::make_shared<MenuItem>("Delete all", "delete:", "d");
+    again->setKeyEquivalentModifierMask(ModifierFlags::command | ModifierFlags::shift);
+    again->setTarget(pane);
+    menu->addItem(again);
+    Application::shared()->setMainMenu(menu);
+
+    auto window = makeWindow({ 0, 0, 100, 100 });
+    auto view = std::make_shared<KeyView>();
+    window->setContentView(view);
+    window->makeFirstResponder(view.get());
+
+    offscreen->pressKey(*window, "", SpecialKey::backspace);
+    EXPECT_EQ(pane->deletions, 0);
+    EXPECT_FALSE(remove->isEnabled());
+    EXPECT_EQ(view->keys, 0);
+
+    pane->hasSelection = true;
+    offscreen->pressKey(*window, "", SpecialKey::backspace);
+    offscreen->pressKey(*window, "D", SpecialKey::none, ModifierFlags::command | ModifierFlags::shift);
+    EXPECT_EQ(pane->deletions, 2);
+
+    // Other modifiers or keys are the first responder's.
+    offscreen->pressKey(*window, "d", SpecialKey::none, ModifierFlags::command);
+    offscreen->pressKey(*window, "", SpecialKey::backspace, ModifierFlags::command);
+    offscreen->pressKey(*window, "x");
+    EXPECT_EQ(pane->deletions, 2);
+    EXPECT_EQ(view->keys, 3);
+    Application::shared()->setMainMenu(nullptr);
+}
+
 TEST_F(MenuTests, OpeningLetsTheDelegateRebuildThenEnablesItemsByValidation)
 {
     auto pane = std::make_shared<Pane>();

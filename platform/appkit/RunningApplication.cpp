@@ -9,6 +9,8 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -71,17 +73,41 @@ std::vector<std::shared_ptr<RunningApplication>> RunningApplication::runningAppl
             close(processFileDescriptor);
             continue;
         }
-        applications.push_back(std::make_shared<RunningApplication>(pid, processFileDescriptor, *identifier, *executablePath));
+        applications.push_back(std::make_shared<RunningApplication>(pid, processFileDescriptor, *identifier, *executablePath, bundle->bundlePath()));
     }
     return applications;
 }
 
-RunningApplication::RunningApplication(pid_t pid, int processFileDescriptor, std::string bundleIdentifier, std::string executablePath)
+RunningApplication::RunningApplication(pid_t pid, int processFileDescriptor, std::string bundleIdentifier, std::string executablePath, std::string bundlePath)
     : m_processIdentifier(pid)
     , m_processFileDescriptor(processFileDescriptor)
     , m_bundleIdentifier(std::move(bundleIdentifier))
     , m_executablePath(std::move(executablePath))
+    , m_bundlePath(std::move(bundlePath))
 {
+}
+
+std::optional<std::string> RunningApplication::environmentVariable(std::string_view name) const
+{
+    std::ifstream file("/proc/" + std::to_string(m_processIdentifier) + "/environ", std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    std::string environment((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    // The process held by the descriptor is still alive after the read, so the number was not
+    // reused meanwhile and the file was that process's.
+    if (file.bad() || syscall(SYS_pidfd_send_signal, m_processFileDescriptor, 0, nullptr, 0) != 0)
+        return std::nullopt;
+    size_t start = 0;
+    while (start < environment.size()) {
+        size_t end = environment.find('\0', start);
+        if (end == std::string::npos)
+            end = environment.size();
+        std::string_view entry(environment.data() + start, end - start);
+        if (entry.size() > name.size() && entry.starts_with(name) && entry[name.size()] == '=')
+            return std::string(entry.substr(name.size() + 1));
+        start = end + 1;
+    }
+    return std::nullopt;
 }
 
 RunningApplication::~RunningApplication()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -29,17 +30,24 @@ public:
     pid_t processIdentifier() const { return m_processIdentifier; }
     const std::string& bundleIdentifier() const { return m_bundleIdentifier; }
     const std::string& executablePath() const { return m_executablePath; }
+    // The folder of the bundle the executable lies in (its bundle URL's path).
+    const std::string& bundlePath() const { return m_bundlePath; }
+
+    // The value of one of the process's environment variables as it was started (nullopt when it
+    // has none of that name or the process cannot be read any more).
+    std::optional<std::string> environmentVariable(std::string_view name) const;
 
     // Sends SIGKILL; false (logged) when the process has already ended or cannot be signalled.
     bool forceTerminate();
 
-    RunningApplication(pid_t, int processFileDescriptor, std::string bundleIdentifier, std::string executablePath);
+    RunningApplication(pid_t, int processFileDescriptor, std::string bundleIdentifier, std::string executablePath, std::string bundlePath);
 
 private:
     pid_t m_processIdentifier;
     int m_processFileDescriptor;
     std::string m_bundleIdentifier;
     std::string m_executablePath;
+    std::string m_bundlePath;
 };
 
 }

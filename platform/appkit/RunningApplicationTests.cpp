@@ -30,7 +30,8 @@ protected:
         m_executable = contents / "MacOS" / "Sleeper";
         fs::copy_file("/bin/sleep", m_executable);
         const char* arguments[] = { m_executable.c_str(), "60", nullptr };
-        ASSERT_EQ(posix_spawn(&m_child, m_executable.c_str(), nullptr, nullptr, const_cast<char**>(arguments), environ), 0);
+        const char* environment[] = { "AMPORA_SLEEPER_MARK=here=too", nullptr };
+        ASSERT_EQ(posix_spawn(&m_child, m_executable.c_str(), nullptr, nullptr, const_cast<char**>(arguments), const_cast<char**>(environment)), 0);
     }
 
     void TearDown() override
@@ -69,6 +70,10 @@ TEST_F(SleeperBundle, ListsTheBundlesProcessesAndForceTerminatesThem)
     EXPECT_EQ(running[0]->processIdentifier(), m_child);
     EXPECT_EQ(running[0]->bundleIdentifier(), identifier);
     EXPECT_EQ(fs::path(running[0]->executablePath()), fs::canonical(m_executable));
+    EXPECT_EQ(fs::path(running[0]->bundlePath()), fs::canonical(m_folder / "Sleeper.app"));
+
+    EXPECT_EQ(running[0]->environmentVariable("AMPORA_SLEEPER_MARK"), "here=too");
+    EXPECT_EQ(running[0]->environmentVariable("AMPORA_SLEEPER"), std::nullopt);
 
     EXPECT_TRUE(running[0]->forceTerminate());
     int status = reapChild();

@@ -48,7 +48,7 @@ void registerStandardBindingAdapters()
     });
     Binding::registerAdapter<Button>("image", { .apply = [](Button& button, const AnyValue& value) { button.setImage(imageOf(value)); } });
     Binding::registerAdapter<ImageView>("image", { .apply = [](ImageView& view, const AnyValue& value) { view.setImage(imageOf(value)); } });
-    Binding::registerAdapter<TableColumn>("value", { .apply = TableContentBinding::setColumnValues });
+    Binding::registerAdapter<TableColumn>("value", { .apply = TableContentBinding::setColumnValues, .transformsEachElement = true });
     Binding::registerAdapter<ArrayController>("contentArray", {
         .apply = [](ArrayController& controller, const AnyValue& value) { controller.setContent(value.elements().value_or(AnyValue::Array {})); },
     });

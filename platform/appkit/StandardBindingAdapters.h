@@ -10,7 +10,8 @@ namespace platform {
 //   Button           "value"         the state: on for true or a number other than 0; two-way,
 //                                    written back as a Boolean
 //   Button, ImageView "image"        the image (a reference to an Image; none clears it)
-//   TableColumn      "value"         the column's row values (see TableContentBinding)
+//   TableColumn      "value"         the column's row values (see TableContentBinding); a value
+//                                    transformer applies to each row's value
 //   ArrayController  "contentArray"  the content (an array; anything else empties it)
 // Binding calls it before it first looks an adapter up; adapters registered later take precedence.
 void registerStandardBindingAdapters();

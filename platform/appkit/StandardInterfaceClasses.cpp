@@ -5,6 +5,8 @@
 #include "platform/appkit/GridView.h"
 #include "platform/appkit/ImageView.h"
 #include "platform/appkit/InterfaceClassRegistry.h"
+#include "platform/appkit/Menu.h"
+#include "platform/appkit/MenuItem.h"
 #include "platform/appkit/Slider.h"
 #include "platform/appkit/TableContentBinding.h"
 #include "platform/appkit/TableView.h"
@@ -86,6 +88,70 @@ InterfaceClass tableColumn()
     return column;
 }
 
+InterfaceClass menu()
+{
+    auto menu = InterfaceClass::of<Menu>("Menu", {}, [] { return std::make_shared<Menu>(); });
+    menu.properties["title"] = InterfaceClass::property<Menu>([](Menu& menu, const Value& value) {
+        if (value.stringValue())
+            menu.setTitle(*value.stringValue());
+        return value.stringValue() != nullptr;
+    });
+    menu.addSubview = [](Object& parent, const std::shared_ptr<Object>& child) {
+        auto item = std::dynamic_pointer_cast<MenuItem>(child);
+        if (item)
+            static_cast<Menu&>(parent).addItem(item);
+        return item != nullptr;
+    };
+    return menu;
+}
+
+// Key equivalents that a property list cannot hold as text, by name.
+std::optional<std::string> keyEquivalentNamed(const std::string& name)
+{
+    if (name == "backspace")
+        return "\b";
+    if (name == "deleteForward")
+        return "\x7f";
+    if (name.size() == 1 && name[0] >= ' ')
+        return name;
+    return std::nullopt;
+}
+
+InterfaceClass menuItem()
+{
+    auto item = InterfaceClass::of<MenuItem>("MenuItem", {}, [] { return std::make_shared<MenuItem>(); });
+    auto text = [](void (MenuItem::*set)(std::string)) {
+        return InterfaceClass::property<MenuItem>([set](MenuItem& item, const Value& value) {
+            if (value.stringValue())
+                (item.*set)(*value.stringValue());
+            return value.stringValue() != nullptr;
+        });
+    };
+    item.properties["title"] = text(&MenuItem::setTitle);
+    item.properties["action"] = text(&MenuItem::setAction);
+    item.properties["keyEquivalent"] = InterfaceClass::property<MenuItem>([](MenuItem& item, const Value& value) {
+        auto key = value.stringValue() ? keyEquivalentNamed(*value.stringValue()) : std::nullopt;
+        if (key)
+            item.setKeyEquivalent(*key);
+        return key.has_value();
+    });
+    item.properties["keyEquivalentModifierMask"] = InterfaceClass::property<MenuItem>([](MenuItem& item, const Value& value) {
+        auto mask = value.unsignedValue();
+        if (mask)
+            item.setKeyEquivalentModifierMask(*mask);
+        return mask.has_value();
+    });
+    item.setAction = [](Object& source, const std::shared_ptr<Object>& target, const std::string& selector) {
+        auto actionTarget = std::dynamic_pointer_cast<ActionTarget>(target);
+        if (!actionTarget)
+            return false;
+        static_cast<MenuItem&>(source).setTarget(actionTarget);
+        static_cast<MenuItem&>(source).setAction(selector);
+        return true;
+    };
+    return item;
+}
+
 bool activateConstraints(const std::vector<InterfaceConstraint>& constraints)
 {
     auto edge = [](InterfaceConstraint::Anchor anchor) {
@@ -140,6 +206,8 @@ void registerStandardInterfaceClasses(InterfaceClassRegistry& registry)
     registry.registerClass(viewClass<GridView>("GridView", "View"));
     registry.registerClass(tableView());
     registry.registerClass(tableColumn());
+    registry.registerClass(menu());
+    registry.registerClass(menuItem());
 
     auto viewController = InterfaceClass::of<ViewController>("ViewController");
     viewController.outlets["view"] = InterfaceClass::outlet<ViewController, View>(

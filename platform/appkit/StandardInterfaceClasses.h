@@ -13,6 +13,11 @@ class InterfaceClassRegistry;
 //   TableView       its subviews may be TableColumns, added as columns whose "value" bindings
 //                   fill the rows (TableContentBinding); outlets "delegate" (optional)
 //   TableColumn     no frame; properties "identifier", "title", "width"
+//   Menu            no frame; property "title"; its subviews are its MenuItems, in order
+//   MenuItem        no frame; properties "title", "action" (sent along the responder chain),
+//                   "keyEquivalent" (one character, or "backspace" / "deleteForward"),
+//                   "keyEquivalentModifierMask" (ModifierFlags bits); an action connection sets
+//                   target and selector
 //   ViewController  owner only; outlet "view" (required)
 //   ArrayController no frame; binding "contentArray"
 void registerStandardInterfaceClasses(InterfaceClassRegistry&);

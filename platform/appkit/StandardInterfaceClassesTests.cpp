@@ -4,6 +4,8 @@
 #include "platform/appkit/Button.h"
 #include "platform/appkit/ImageView.h"
 #include "platform/appkit/InterfaceFile.h"
+#include "platform/appkit/Menu.h"
+#include "platform/appkit/MenuItem.h"
 #include "platform/appkit/TableView.h"
 #include "platform/appkit/TableViewDataSource.h"
 #include "platform/appkit/ViewController.h"
@@ -199,6 +201,31 @@ TEST_F(StandardInterfaceClassesTest, AFileWithoutTheViewOutletIsAnError)
         EXPECT_EQ(error.code(), InterfaceFileError::Code::unconnectedOutlet);
         EXPECT_STREQ(error.what(), "TestPane.interface.plist: outlet \"view\" of TestPane is not connected");
     }
+}
+
+TEST_F(StandardInterfaceClassesTest, MenusHoldTheirItemsWithActionsAndNamedKeyEquivalents)
+{
+    auto item = [](Value::Dictionary properties) { return Value(Value::Dictionary { { "class", "MenuItem" }, { "properties", Value(std::move(properties)) } }); };
+    auto fileWith = [](Value firstItem, Value secondItem) {
+        return Value(Value::Dictionary { { "objects", Value::Array { Value::Dictionary {
+            { "class", "Menu" }, { "properties", Value::Dictionary { { "title", "Edit" } } }, { "subviews", Value::Array { firstItem, secondItem } } } } } });
+    };
+    auto objects = InterfaceFile::parse("Menu",
+        fileWith(item({ { "title", "Delete" }, { "action", "delete:" }, { "keyEquivalent", "backspace" }, { "keyEquivalentModifierMask", 0 } }),
+            item({ { "title", "Close" }, { "keyEquivalent", "w" } })))
+                       .instantiate(nullptr);
+    ASSERT_EQ(objects.size(), 1u);
+    auto menu = std::dynamic_pointer_cast<Menu>(objects[0]);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->title(), "Edit");
+    ASSERT_EQ(menu->numberOfItems(), 2);
+    EXPECT_EQ(menu->itemAtIndex(0)->action(), "delete:");
+    EXPECT_EQ(menu->itemAtIndex(0)->keyEquivalent(), "\b");
+    EXPECT_EQ(menu->itemAtIndex(0)->keyEquivalentModifierMask(), 0u);
+    EXPECT_EQ(menu->itemAtIndex(1)->keyEquivalent(), "w");
+    EXPECT_EQ(menu->itemAtIndex(1)->keyEquivalentModifierMask(), ModifierFlags::command);
+
+    EXPECT_THROW(InterfaceFile::parse("Menu", fileWith(item({ { "keyEquivalent", "tab" } }), item({}))).instantiate(nullptr), InterfaceFileError);
 }
 
 } // namespace

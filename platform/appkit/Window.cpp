@@ -323,7 +323,8 @@ void Window::sendEvent(const Event& event)
             view->scrollWheel(event);
         break;
     case Event::Type::keyDown:
-        (m_firstResponder ? m_firstResponder : this)->keyDown(event);
+        if (!Application::shared()->performKeyEquivalent(event))
+            (m_firstResponder ? m_firstResponder : this)->keyDown(event);
         break;
     case Event::Type::keyUp:
         (m_firstResponder ? m_firstResponder : this)->keyUp(event);

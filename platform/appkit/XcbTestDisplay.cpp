@@ -150,4 +150,22 @@ Bitmap XcbTestDisplay::windowImage(xcb_window_t window)
     return bitmap;
 }
 
+std::optional<std::pair<int, int>> XcbTestDisplay::originOfViewableWindow(int width, int height)
+{
+    auto* c = m_connection->connection();
+    auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, m_connection->root()), nullptr);
+    std::optional<std::pair<int, int>> origin;
+    for (int index = 0; tree && index < xcb_query_tree_children_length(tree); ++index) {
+        xcb_window_t window = xcb_query_tree_children(tree)[index];
+        auto* attributes = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+        auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+        if (attributes && geometry && attributes->map_state == XCB_MAP_STATE_VIEWABLE && geometry->width == width && geometry->height == height)
+            origin = std::pair<int, int>(geometry->x, geometry->y);
+        free(attributes);
+        free(geometry);
+    }
+    free(tree);
+    return origin;
+}
+
 }

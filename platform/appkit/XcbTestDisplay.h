@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace platform {
@@ -47,6 +48,10 @@ public:
     void pressKey(std::uint32_t keysym);
     void releaseKey(std::uint32_t keysym);
 
+    // The screen position (x, y of the top left corner) of a viewable top-level window of exactly
+    // that size in pixels, of any client (another process's window, say); the last one when several
+    // match, nullopt when none does.
+    std::optional<std::pair<int, int>> originOfViewableWindow(int width, int height);
     // The window's pixels as an argb32 bitmap, every pixel opaque.
     Bitmap windowImage(xcb_window_t);
 

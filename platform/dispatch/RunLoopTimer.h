@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/base/Subscription.h"
 #include "platform/dispatch/Clock.h"
 
 #include <cstdint>
@@ -21,6 +22,10 @@ class RunLoop;
 // periods it missed while the loop was busy; intervals of a nanosecond or less count as one. The
 // block may invalidate the timer. invalidate() and isValid() may be called from any thread; a block
 // already on its way to the loop does not run once the timer is invalid.
+//
+// With the real clock the loop itself waits for the deadline (a timerfd that it watches), so a
+// timer wakes its loop's thread once and no other; with the mock clock (and should no timerfd be
+// had) the deadline waits in the dispatch layer's timer service.
 class RunLoopTimer : public std::enable_shared_from_this<RunLoopTimer> {
 public:
     // Schedules on RunLoop::current() of the calling thread.
@@ -29,9 +34,12 @@ public:
     void invalidate();
     bool isValid() const;
 
+    ~RunLoopTimer();
+
 private:
     RunLoopTimer(std::weak_ptr<RunLoop>, Duration interval, bool repeats, std::function<void(RunLoopTimer&)> block);
     void armLocked();
+    bool armOnRunLoopLocked();
     void fire();
 
     const std::weak_ptr<RunLoop> m_runLoop;
@@ -42,6 +50,9 @@ private:
     TimePoint m_deadline;
     bool m_isValid = true;
     uint64_t m_entry = 0;
+    // The timerfd its loop watches; the watch holds the timer until it fired or was invalidated.
+    int m_descriptor = -1;
+    Subscription m_watch;
 };
 
 }

@@ -81,3 +81,20 @@ TEST(RunLoopTimer, FiresOnTheLoopOfTheThreadThatScheduledItWithTheRealClock)
     loop->stop();
     thread.join();
 }
+
+// On the real clock the loop waits for the deadline itself: a timer already due is ready on the
+// loop's next look at its descriptors, with no other thread involved.
+TEST(RunLoopTimer, OnTheRealClockTheLoopFiresItsOwnTimers)
+{
+    int once = 0, later = 0;
+    std::weak_ptr<RunLoopTimer> oneShot = RunLoopTimer::scheduledTimer(Duration::zero(), false, [&](RunLoopTimer&) { ++once; });
+    auto notYet = RunLoopTimer::scheduledTimer(seconds(3600), false, [&](RunLoopTimer&) { ++later; });
+    auto invalidated = RunLoopTimer::scheduledTimer(Duration::zero(), false, [&](RunLoopTimer&) { ++later; });
+    invalidated->invalidate();
+    RunLoop::current().runUntilIdle();
+    EXPECT_EQ(once, 1);
+    EXPECT_EQ(later, 0);
+    EXPECT_TRUE(oneShot.expired()) << "the loop kept a timer that fired";
+    EXPECT_TRUE(notYet->isValid());
+    notYet->invalidate();
+}

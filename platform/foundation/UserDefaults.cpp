@@ -169,6 +169,11 @@ Value::Dictionary UserDefaults::dictionaryRepresentation() const
     return *m_file->contents().dictionaryValue();
 }
 
+uint64_t UserDefaults::fileReadCheckCount() const
+{
+    return m_file->readCheckCount();
+}
+
 void UserDefaults::setObject(const Value& value, const std::string& key)
 {
     m_file->setObject(key, value);

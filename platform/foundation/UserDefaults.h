@@ -71,6 +71,10 @@ public:
     // Writes whatever is still pending; answers whether everything is in the file.
     bool synchronize();
 
+    // How often reads have checked the suite's file for a change (one stat() each), counted for
+    // the file over every object opened on it: tests and benchmarks count a caller's reads.
+    uint64_t fileReadCheckCount() const;
+
     // The stored value of the key (key-value coding).
     AnyValue valueForKey(const std::string& key) const override;
     std::string description() const override;

@@ -179,6 +179,7 @@ void UserDefaultsFile::remember(Loaded loaded)
 
 void UserDefaultsFile::refreshCacheLocked()
 {
+    m_readChecks.fetch_add(1, std::memory_order_relaxed);
     if (!(currentIdentity(m_path) == m_cachedIdentity))
         remember(load());
 }

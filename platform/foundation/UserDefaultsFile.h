@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -58,6 +59,9 @@ public:
     // Writes what is still pending; answers whether nothing is left pending.
     bool flush();
 
+    // How often reads have checked the file for a change (one stat() each) since it was opened.
+    uint64_t readCheckCount() const { return m_readChecks.load(std::memory_order_relaxed); }
+
     // Called with the keys another process (or a reload) changed, while the subscription is held.
     [[nodiscard]] Subscription addListener(Listener);
 
@@ -108,6 +112,7 @@ private:
     uint64_t m_nextListener PLATFORM_GUARDED_BY(m_listenersMutex) { 1 };
     std::vector<std::pair<uint64_t, std::shared_ptr<const Listener>>> m_listeners PLATFORM_GUARDED_BY(m_listenersMutex);
 
+    std::atomic<uint64_t> m_readChecks { 0 };
     std::unique_ptr<DirectoryWatcher> m_watcher;
 };
 

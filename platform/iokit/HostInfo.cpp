@@ -1,6 +1,11 @@
 #include "platform/iokit/HostInfo.h"
 
+#include <cstdint>
 #include <fstream>
+#include <map>
+#include <mutex>
+#include <sys/stat.h>
+#include <tuple>
 #include <limits.h>
 #include <unistd.h>
 
@@ -51,6 +56,16 @@ std::string prettyHostName(const std::filesystem::path& machineInfoPath)
     return name;
 }
 
+std::optional<std::string> prettyHostNameElseHostName(const std::string& prettyName)
+{
+    if (!prettyName.empty())
+        return prettyName;
+    char hostName[HOST_NAME_MAX + 1] = {};
+    if (gethostname(hostName, sizeof hostName - 1) == 0 && hostName[0])
+        return std::string(hostName);
+    return std::nullopt;
+}
+
 }
 
 std::string HostInfo::hardwareModel(const std::filesystem::path& productNamePath)
@@ -64,12 +79,28 @@ std::string HostInfo::hardwareModel(const std::filesystem::path& productNamePath
 
 std::optional<std::string> HostInfo::localizedName(const std::filesystem::path& machineInfoPath)
 {
-    if (auto name = prettyHostName(machineInfoPath); !name.empty())
-        return name;
-    char hostName[HOST_NAME_MAX + 1] = {};
-    if (gethostname(hostName, sizeof hostName - 1) == 0 && hostName[0])
-        return std::string(hostName);
-    return std::nullopt;
+    return prettyHostNameElseHostName(prettyHostName(machineInfoPath));
+}
+
+std::optional<std::string> HostInfo::cachedLocalizedName(const std::filesystem::path& machineInfoPath)
+{
+    struct Parsed {
+        std::optional<std::tuple<dev_t, ino_t, off_t, std::int64_t, std::int64_t>> identity;
+        std::string prettyName;
+    };
+    static auto* lock = new std::mutex;
+    static auto* parsed = new std::map<std::filesystem::path, Parsed>;
+    struct stat status {};
+    std::optional<std::tuple<dev_t, ino_t, off_t, std::int64_t, std::int64_t>> identity;
+    if (::stat(machineInfoPath.c_str(), &status) == 0) {
+        auto nanoseconds = [](const timespec& time) { return std::int64_t(time.tv_sec) * 1'000'000'000 + time.tv_nsec; };
+        identity = std::tuple(status.st_dev, status.st_ino, status.st_size, nanoseconds(status.st_mtim), nanoseconds(status.st_ctim));
+    }
+    std::lock_guard guard(*lock);
+    auto [entry, isNew] = parsed->try_emplace(machineInfoPath);
+    if (isNew || entry->second.identity != identity)
+        entry->second = { identity, identity ? prettyHostName(machineInfoPath) : std::string() };
+    return prettyHostNameElseHostName(entry->second.prettyName);
 }
 
 }

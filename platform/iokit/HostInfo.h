@@ -6,8 +6,8 @@
 
 namespace platform {
 
-// Facts about the computer that the system's configuration holds. Each call reads them again.
-// Any thread. The paths are parameters so that tests can use fixture files.
+// Facts about the computer that the system's configuration holds. Each call reads them again,
+// except cachedLocalizedName. Any thread. The paths are parameters so that tests can use fixture files.
 class HostInfo {
 public:
     HostInfo() = delete;
@@ -19,6 +19,10 @@ public:
     // The computer's name for people: PRETTY_HOSTNAME of machine-info (shell-style quoting), else
     // the host name; none when both are empty.
     static std::optional<std::string> localizedName(const std::filesystem::path& machineInfoPath = "/etc/machine-info");
+    // The same, with the file parsed again only when a stat() of it tells that it changed (device,
+    // inode, size, modification and change times), so that callers may ask for the name many
+    // times per refresh. The host name is asked on every call that has no pretty name.
+    static std::optional<std::string> cachedLocalizedName(const std::filesystem::path& machineInfoPath = "/etc/machine-info");
 };
 
 }

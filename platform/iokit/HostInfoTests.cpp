@@ -49,6 +49,23 @@ TEST(HostInfo, LocalizedNameIsThePrettyHostNameElseTheHostName)
     EXPECT_EQ(HostInfo::localizedName("/nonexistent/machine-info"), hostName());
 }
 
+TEST(HostInfo, TheCachedNameFollowsTheFile)
+{
+    TemporaryDirectory folder;
+    const auto path = folder.path() / "machine-info";
+    std::ofstream(path) << "PRETTY_HOSTNAME=First\n";
+    EXPECT_EQ(HostInfo::cachedLocalizedName(path), "First");
+    EXPECT_EQ(HostInfo::cachedLocalizedName(path), "First");
+
+    // Replaced as editors and hostnamectl do: a new file renamed into place.
+    std::ofstream(folder.path() / "new") << "PRETTY_HOSTNAME=Second\n";
+    std::filesystem::rename(folder.path() / "new", path);
+    EXPECT_EQ(HostInfo::cachedLocalizedName(path), "Second");
+
+    std::filesystem::remove(path);
+    EXPECT_EQ(HostInfo::cachedLocalizedName(path), hostName());
+}
+
 TEST(HostInfo, HardwareModelIsTheProductName)
 {
     TemporaryFile file("MacBookPro18,3\n");

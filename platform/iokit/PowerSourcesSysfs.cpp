@@ -184,6 +184,7 @@ Value describe(const fs::path& battery, const Supplies& supplies)
 
 PowerSourcesSysfs::PowerSourcesSysfs(std::filesystem::path root)
     : m_root(std::move(root))
+    , m_watchers(std::make_shared<PowerSourcesWatchers>())
 {
 }
 
@@ -203,8 +204,17 @@ std::vector<Value> PowerSourcesSysfs::descriptions() const
 
 Subscription PowerSourcesSysfs::watch(RunLoop& runLoop, std::function<void()> changed)
 {
-    auto monitor = PowerSupplyMonitor::create([root = m_root] { return read(root); }, runLoop, std::move(changed));
-    return Subscription([monitor]() mutable { monitor.reset(); });
+    std::lock_guard lock(m_monitorLock);
+    auto monitor = m_monitor.lock();
+    if (!monitor) {
+        monitor = PowerSupplyMonitor::create([root = m_root] { return read(root); }, runLoop, [watchers = m_watchers] { watchers->post(); });
+        m_monitor = monitor;
+    }
+    auto watcher = std::make_shared<Subscription>(m_watchers->add(runLoop, std::move(changed)));
+    return Subscription([monitor, watcher]() mutable {
+        watcher.reset();
+        monitor.reset();
+    });
 }
 
 }

@@ -1,11 +1,16 @@
 #pragma once
 
 #include "platform/iokit/PowerSourcesBackend.h"
+#include "platform/iokit/PowerSourcesWatchers.h"
 
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string_view>
 
 namespace platform {
+
+class PowerSupplyMonitor;
 
 // The computer's batteries as the kernel lists them under a power_supply class folder (the
 // system's, or a fixture tree in tests). Every supply of type "Battery" whose scope is not
@@ -27,7 +32,9 @@ namespace platform {
 //                             over power or current
 //   "Hardware Serial Number"  `serial_number`, when not empty
 // A missing, unreadable or non-numeric file leaves its keys out. watch() uses a
-// PowerSupplyMonitor (udev events, a 30-second re-read, system wake; notifies on change only).
+// PowerSupplyMonitor (udev events, a 30-second re-read, system wake; notifies on change only):
+// one for every watch of the backend, made on the run loop of the first and kept while any watch
+// is held, so a process reads and re-reads its batteries once however many watch them.
 class PowerSourcesSysfs final : public PowerSourcesBackend {
 public:
     static constexpr std::string_view systemRoot = "/sys/class/power_supply";
@@ -41,6 +48,9 @@ public:
 
 private:
     const std::filesystem::path m_root;
+    const std::shared_ptr<PowerSourcesWatchers> m_watchers;
+    std::mutex m_monitorLock;
+    std::weak_ptr<PowerSupplyMonitor> m_monitor;
 };
 
 }

@@ -158,5 +158,33 @@ TEST(PowerSourcesSysfs, NotifiesOnTheRunLoopOnlyWhenAReadingChanged)
     EXPECT_EQ(notified, 2);
 }
 
+TEST(PowerSourcesSysfs, WatchesShareOneMonitor)
+{
+    TestEnvironment environment;
+    FixtureTree tree({ { "BAT0", { { "type", "Battery" }, { "status", "Discharging" }, { "capacity", "57" } } } });
+    PowerSourcesSysfs backend(tree.root());
+    int first = 0, second = 0;
+    auto firstWatch = backend.watch(RunLoop::main(), [&] { ++first; });
+    auto secondWatch = backend.watch(RunLoop::main(), [&] { ++second; });
+
+    tree.write("BAT0", "capacity", "56");
+    environment.advanceBy(seconds(30));
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 1);
+
+    firstWatch.reset();
+    tree.write("BAT0", "capacity", "55");
+    environment.advanceBy(seconds(30));
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 2) << "the remaining watch lost the shared monitor";
+
+    // A watch made after all were released starts a monitor of its own.
+    secondWatch.reset();
+    auto thirdWatch = backend.watch(RunLoop::main(), [&] { ++first; });
+    tree.write("BAT0", "capacity", "54");
+    environment.advanceBy(seconds(30));
+    EXPECT_EQ(first, 2);
+}
+
 }
 }

@@ -60,6 +60,9 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
+    // -1 once it has been reaped.
+    pid_t processIdentifier() const { return m_pid; }
+
     bool writeLine(const std::string& line)
     {
         std::string text = line + "\n";

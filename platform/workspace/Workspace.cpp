@@ -247,3 +247,28 @@ void Workspace::watchSystemBus()
 }
 
 }
+
+namespace platform {
+
+OverrideSlot<Workspace::URLOpener>& Workspace::openURLOverride()
+{
+    static OverrideSlot<URLOpener> slot;
+    return slot;
+}
+
+bool Workspace::openURL(const std::string& url)
+{
+    if (auto opener = openURLOverride().get())
+        return opener(url);
+    pid_t child = 0;
+    const char* arguments[] = { "xdg-open", url.c_str(), nullptr };
+    int error = posix_spawnp(&child, "xdg-open", nullptr, nullptr, const_cast<char**>(arguments), environ);
+    if (error) {
+        workspaceLog().error("cannot open %@: %@", url, std::string(std::strerror(error)));
+        return false;
+    }
+    std::thread([child] { waitpid(child, nullptr, 0); }).detach();
+    return true;
+}
+
+}

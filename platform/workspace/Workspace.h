@@ -1,8 +1,7 @@
 #pragma once
 
-#include "platform/base/Subscription.h"
-
 #include "platform/base/ScopedOverride.h"
+#include "platform/base/Subscription.h"
 
 #include <functional>
 #include <memory>
@@ -43,11 +42,20 @@ public:
     // Reports a wake to every observer, as the system's signal does (tests, simulated worlds).
     void postDidWake();
 
+    // Opens a URL (a web page, a mailto: message) with the user's preferred program, started
+    // detached through xdg-open with the URL as its only argument; false (logged) when it cannot
+    // be started. Nothing waits for the program or reports how it went. Any thread.
+    static bool openURL(const std::string& url);
+    // Tests see the URLs instead: the function is called in place of xdg-open.
+    using URLOpener = std::function<bool(const std::string& url)>;
+    static OverrideSlot<URLOpener>& openURLOverride();
+
     // The error's text, or none when the URL was opened.
     using OpenCompletion = std::function<void(const std::optional<std::string>& error)>;
     static constexpr const char* batterySettingsURL = "x-apple.systempreferences:com.apple.preference.battery?battery";
 
-    // Opens `url`; `completion` runs once on the main queue: after `xdg-open` ended (failing when it
+    // Opens `url` and reports how it went (the static form does not), the battery-settings URL
+    // included; `completion` runs once on the main queue: after `xdg-open` ended (failing when it
     // exits with a status other than 0), or once the settings program started, or at once with the
     // reason when there is nothing to open it with.
     void openURL(const std::string& url, OpenCompletion completion);

@@ -107,7 +107,7 @@ std::string MacDevice::identifier() const
 
 std::string MacDevice::deviceName() const
 {
-    if (auto name = platform::HostInfo::localizedName())
+    if (auto name = platform::HostInfo::cachedLocalizedName())
         return *name;
     return localized("This Mac");
 }
