@@ -12,6 +12,8 @@
 #include "platform/dispatch/TestEnvironment.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/iokit/FakePowerSources.h"
+#include "platform/iokit/PowerSources.h"
 #include "platform/log/LogCapture.h"
 #include "platform/statusnotifier/StatusBar.h"
 #include "platform/statusnotifier/StatusBarButton.h"
@@ -220,6 +222,26 @@ protected:
         return reply.value_or(platform::DBusReply {});
     }
 
+    std::optional<platform::DBusValue> itemProperty(const std::string& name)
+    {
+        std::optional<platform::DBusValue> value;
+        bool answered = false;
+        auto pending = m_host->getProperty(m_item, platform::StatusNotifierItem::itemPath, platform::StatusNotifierItem::itemInterface, name,
+            [&](const std::optional<platform::DBusValue>& result, const std::optional<platform::DBusError>&) {
+                value = result;
+                answered = true;
+            });
+        EXPECT_TRUE(m_environment.runUntil([&] { return answered; }));
+        return value;
+    }
+
+    static platform::Value macBattery(int level)
+    {
+        return platform::Value::Dictionary { { "Current Capacity", level }, { "Max Capacity", 100 }, { "Power Source State", "Battery Power" } };
+    }
+
+    std::shared_ptr<platform::FakePowerSources> m_powerSources = std::make_shared<platform::FakePowerSources>();
+    platform::ScopedOverride<std::shared_ptr<platform::PowerSourcesBackend>> m_powerSourcesOverride { platform::PowerSources::backendOverride(), m_powerSources };
     platform::PrivateBusDaemon m_daemon;
     std::shared_ptr<platform::DBusConnection> m_itemBus;
     std::shared_ptr<platform::DBusConnection> m_host;
@@ -277,6 +299,26 @@ TEST_F(BusMenuBarControllerTest, AHostReadsTheMenuAsHostsDoAndClicksBatteryPrefe
     m_environment.runUntilIdle();
     ASSERT_EQ(m_launched.size(), 1u);
     EXPECT_EQ(m_launched[0].back(), "power");
+}
+
+TEST_F(BusMenuBarControllerTest, AChangeOfTheComputersBatterySendsANewIconAndToolTip)
+{
+    m_powerSources->setDescriptions({ macBattery(40) });
+    auto controller = MenuBarController::createNew(m_deviceObserver);
+    ASSERT_TRUE(m_environment.runUntil([&] { return !m_item.empty(); }));
+    std::vector<std::string> signals;
+    auto watch = m_host->matchSignal({ .interface = platform::StatusNotifierItem::itemInterface }, [&](const platform::DBusSignal& signal) { signals.push_back(signal.member); });
+    m_environment.runUntil([] { return false; }, std::chrono::milliseconds(50));
+    const auto before = itemProperty("IconPixmap");
+    EXPECT_TRUE((*itemProperty("ToolTip")->elements())[2].stringValue()->starts_with("Battery 40%"));
+
+    signals.clear();
+    m_powerSources->setDescriptions({ macBattery(55) });
+    m_powerSources->postChange();
+    ASSERT_TRUE(m_environment.runUntil([&] { return std::find(signals.begin(), signals.end(), "NewIcon") != signals.end(); }));
+    EXPECT_NE(itemProperty("IconPixmap"), before);
+    const auto toolTip = itemProperty("ToolTip").value();
+    EXPECT_TRUE((*toolTip.elements())[2].stringValue()->starts_with("Battery 55%")) << *(*toolTip.elements())[2].stringValue();
 }
 
 }
