@@ -2,11 +2,15 @@
 
 #include "framework/support/Log.h"
 #include "helper/app/MainApplicationBundle.h"
+#include "helper/menubar/BatteryExtraObserver.h"
+#include "helper/menubar/MenuBarController.h"
 #include "helper/service/ConnectionCenter.h"
 #include "platform/appkit/RunningApplication.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/ThreadChecks.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/statusnotifier/StatusItem.h"
+#include "platform/system/SystemVersion.h"
 #include "platform/reporting/ReportingClient.h"
 #include "platform/updates/Updater.h"
 #include "platform/xpc/XPCListener.h"
@@ -24,14 +28,22 @@ std::string infoString(const char* key)
     return value && value->stringValue() ? *value->stringValue() : std::string();
 }
 
+std::shared_ptr<MenuBarController> makeMenuBarController(std::shared_ptr<DeviceObserver> deviceObserver)
+{
+    if (platform::SystemVersion::isAtLeast({ 11, 0, 0 }))
+        return MenuBarController::createNew(std::move(deviceObserver));
+    return MenuBarController::createLegacy(std::move(deviceObserver), BatteryExtraObserver::create());
 }
 
-AppDelegate::AppDelegate(std::shared_ptr<PreferencesCenter> preferencesCenter, std::shared_ptr<ConnectionCenter> connectionCenter,
-    std::shared_ptr<platform::XPCListener> xpcListener, TouchBarController::HotKeyCenterProvider hotKeyCenter)
+}
+
+AppDelegate::AppDelegate(std::shared_ptr<PreferencesCenter> preferencesCenter, std::shared_ptr<DeviceObserver> deviceObserver,
+    std::shared_ptr<ConnectionCenter> connectionCenter, std::shared_ptr<platform::XPCListener> xpcListener, TouchBarController::HotKeyCenterProvider hotKeyCenter)
     : m_preferencesCenter(std::move(preferencesCenter))
     , m_connectionCenter(std::move(connectionCenter))
     , m_xpcListener(std::move(xpcListener))
     , m_touchBarController(TouchBarController::create(platform::Bundle::main(), std::move(hotKeyCenter)))
+    , m_menuBarController(makeMenuBarController(std::move(deviceObserver)))
 {
 }
 
@@ -62,9 +74,8 @@ void AppDelegate::preferencesCenterDidUpdate()
     applyDisplayPreferences();
 }
 
-// The Touch Bar controller takes showInTouchBar and applies it. The status item is shown exactly
-// when showInMenuBar is true once the menu-bar controller exists; for now that value is read and
-// logged, so a change of either setting is visible.
+// The Touch Bar controller takes showInTouchBar and applies it; the status item is shown exactly
+// when showInMenuBar is true.
 void AppDelegate::applyDisplayPreferences()
 {
     PLATFORM_ASSERT_MAIN_THREAD();
@@ -73,6 +84,7 @@ void AppDelegate::applyDisplayPreferences()
     m_touchBarController->applyShowInTouchBarPreference();
     const bool showInMenuBar = m_preferencesCenter->showInMenuBar();
     Log::helperLog().debug("display settings: show in Touch Bar %d, show in menu bar %d", showInTouchBar, showInMenuBar);
+    m_menuBarController->statusItem()->setVisible(showInMenuBar);
 }
 
 void AppDelegate::startUpdater()

@@ -15,6 +15,8 @@ class XPCListener;
 namespace ampora {
 
 class ConnectionCenter;
+class DeviceObserver;
+class MenuBarController;
 
 // The helper's application delegate. When launching has finished it applies the two display
 // settings, follows later changes of the shared settings, starts the crash and usage reporting
@@ -36,9 +38,10 @@ public:
     static constexpr const char* reportingApplicationSecretKey = "AmporaReportingApplicationSecret";
 
     // Makes the Touch Bar controller (its strip's items come from the main bundle's resources; its
-    // modifier-key monitor from `hotKeyCenter`, asked only once the setting is on). The menu-bar
-    // controller is made here once it exists; until then that setting is only read.
-    AppDelegate(std::shared_ptr<PreferencesCenter>, std::shared_ptr<ConnectionCenter>, std::shared_ptr<platform::XPCListener>,
+    // modifier-key monitor from `hotKeyCenter`, asked only once the setting is on), then the
+    // menu-bar controller suited to the system (the new one from the 11.0 generation, else the
+    // legacy one with the battery extra's observer), which creates the status item.
+    AppDelegate(std::shared_ptr<PreferencesCenter>, std::shared_ptr<DeviceObserver>, std::shared_ptr<ConnectionCenter>, std::shared_ptr<platform::XPCListener>,
         TouchBarController::HotKeyCenterProvider hotKeyCenter = HotKeyCenter::shared);
 
     void applicationDidFinishLaunching() override;
@@ -46,6 +49,7 @@ public:
 
     // None until launching has finished, or when the helper lies in no main application.
     const std::shared_ptr<platform::Updater>& updater() const { return m_updater; }
+    const std::shared_ptr<MenuBarController>& menuBarController() const { return m_menuBarController; }
     // A client's request: an interactive check when there is an updater, else nothing.
     void checkForUpdates();
     const std::shared_ptr<TouchBarController>& touchBarController() const { return m_touchBarController; }
@@ -62,6 +66,7 @@ private:
     const std::shared_ptr<ConnectionCenter> m_connectionCenter;
     const std::shared_ptr<platform::XPCListener> m_xpcListener;
     const std::shared_ptr<TouchBarController> m_touchBarController;
+    const std::shared_ptr<MenuBarController> m_menuBarController;
     std::shared_ptr<platform::Updater> m_updater;
 };
 

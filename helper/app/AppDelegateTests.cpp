@@ -2,14 +2,18 @@
 
 #include "framework/observer/FakeDeviceProvider.h"
 #include "framework/preferences/SuiteDefaults.h"
+#include "helper/menubar/MenuBarController.h"
 #include "helper/service/ConnectionCenter.h"
 #include "platform/dispatch/TestEnvironment.h"
 #include "platform/eventtap/FakeEventTap.h"
 #include "platform/log/LogCapture.h"
+#include "platform/statusnotifier/StatusBar.h"
+#include "platform/statusnotifier/StatusItem.h"
 #include "platform/testsupport/ScopedEnvironmentVariable.h"
 #include "platform/testsupport/TemporaryDirectory.h"
 #include "platform/usernotifications/NotificationRecorder.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/system/SystemVersion.h"
 #include "platform/updates/Updater.h"
 #include "platform/xpc/XPCListener.h"
 
@@ -25,10 +29,11 @@ protected:
     void SetUp() override
     {
         m_preferencesCenter = PreferencesCenter::create(SuiteDefaults::suiteDefaults(), std::nullopt);
-        m_connectionCenter = ConnectionCenter::create(m_preferencesCenter, DeviceObserver::create(), { std::make_shared<FakeDeviceProvider>() }, std::nullopt);
+        auto deviceObserver = DeviceObserver::create();
+        m_connectionCenter = ConnectionCenter::create(m_preferencesCenter, deviceObserver, { std::make_shared<FakeDeviceProvider>() }, std::nullopt);
         m_listener = platform::XPCListener::create("org.example.helper-test");
         m_listener->setDelegate(m_connectionCenter);
-        m_appDelegate = std::make_shared<AppDelegate>(m_preferencesCenter, m_connectionCenter, m_listener, [this] {
+        m_appDelegate = std::make_shared<AppDelegate>(m_preferencesCenter, deviceObserver, m_connectionCenter, m_listener, [this] {
             if (!m_hotKeyCenter)
                 m_hotKeyCenter = HotKeyCenter::create();
             return m_hotKeyCenter;
@@ -47,6 +52,7 @@ protected:
     platform::ScopedEnvironmentVariable m_homeVariable { "HOME", m_home.path().string() };
     platform::ScopedEnvironmentVariable m_runtimeVariable { "XDG_RUNTIME_DIR", m_home.path().string() };
     platform::TestEnvironment m_environment;
+    platform::ScopedOverride<std::shared_ptr<platform::StatusBar>> m_statusBar { platform::StatusBar::systemOverride(), platform::StatusBar::create(nullptr) };
     platform::LogCapture m_log;
     platform::NotificationRecorder m_notifications;
     std::shared_ptr<PreferencesCenter> m_preferencesCenter;
@@ -77,9 +83,12 @@ TEST_F(AppDelegateTest, LaunchingEndsByOpeningTheListener)
     m_environment.runUntilIdle();
 }
 
-TEST_F(AppDelegateTest, SettingsChangesFromAnotherThreadAreAppliedOnTheMainQueue)
+TEST_F(AppDelegateTest, TheStatusItemExistsFromTheStartAndFollowsShowInMenuBar)
 {
+    const auto& statusItem = m_appDelegate->menuBarController()->statusItem();
+    ASSERT_TRUE(statusItem);
     m_appDelegate->applicationDidFinishLaunching();
+    EXPECT_FALSE(statusItem->isVisible());
     m_log.clear();
     std::thread([&] { m_appDelegate->preferencesCenterDidUpdate(); }).join();
     EXPECT_FALSE(m_log.contains("display settings"));
@@ -90,6 +99,16 @@ TEST_F(AppDelegateTest, SettingsChangesFromAnotherThreadAreAppliedOnTheMainQueue
     m_preferencesCenter->setShowInMenuBar(true);
     m_environment.runUntilIdle();
     EXPECT_TRUE(m_log.contains("display settings: show in Touch Bar 0, show in menu bar 1"));
+    EXPECT_TRUE(statusItem->isVisible());
+}
+
+TEST_F(AppDelegateTest, TheSystemGenerationChoosesTheMenuBarController)
+{
+    // The new controller's item has a fixed length, the legacy one's a variable length.
+    EXPECT_GT(m_appDelegate->menuBarController()->statusItem()->length(), 0);
+    platform::ScopedOverride version(platform::SystemVersion::versionOverride(), std::optional(platform::SystemVersion { 10, 15, 7 }));
+    auto legacy = std::make_shared<AppDelegate>(m_preferencesCenter, DeviceObserver::create(), m_connectionCenter, m_listener);
+    EXPECT_EQ(legacy->menuBarController()->statusItem()->length(), platform::StatusItem::variableLength);
 }
 
 TEST_F(AppDelegateTest, WithoutAMainApplicationUpdatesRelaunchNothing)

@@ -56,7 +56,7 @@ int main()
     }
 
     auto application = platform::Application::shared();
-    auto appDelegate = std::make_shared<ampora::AppDelegate>(preferencesCenter, connectionCenter, xpcListener);
+    auto appDelegate = std::make_shared<ampora::AppDelegate>(preferencesCenter, deviceObserver, connectionCenter, xpcListener);
     *updateChecks = appDelegate;
     application->setDelegate(appDelegate);
     application->run();

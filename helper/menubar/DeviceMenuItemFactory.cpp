@@ -1,8 +1,10 @@
 #include "helper/menubar/DeviceMenuItemFactory.h"
 
 #include "framework/images/BatteryComponent.h"
+#include "framework/model/Device.h"
 #include "framework/support/Log.h"
 #include "helper/menubar/DeviceMenuItemDeclarativeView.h"
+#include "helper/menubar/LevelPercentageText.h"
 #include "helper/menubar/LegacyDeviceMenuItemView.h"
 #include "platform/appkit/InterfaceFile.h"
 #include "platform/declarative/HostingView.h"
@@ -58,11 +60,17 @@ std::shared_ptr<LegacyDeviceMenuItemView> makeLegacyView()
 std::shared_ptr<platform::View> DeviceMenuItemFactory::makeDeviceMenuItemView(std::shared_ptr<const Device> device)
 {
     PLATFORM_ASSERT_MAIN_THREAD();
-    if (platform::SystemVersion::isAtLeast({ 11, 0, 0 }))
-        return platform::declarative::HostingView::create(DeviceMenuItemDeclarativeView(std::move(device)));
+    // What status areas that cannot show the view say in its place.
+    const std::string label = device->deviceName() + " " + levelPercentageText(device->batteryPercentLevel());
+    if (platform::SystemVersion::isAtLeast({ 11, 0, 0 })) {
+        auto hosting = platform::declarative::HostingView::create(DeviceMenuItemDeclarativeView(std::move(device)));
+        hosting->setAccessibilityLabel(label);
+        return hosting;
+    }
     auto view = makeLegacyView();
     view->device = std::move(device);
     view->update();
+    view->setAccessibilityLabel(label);
     return view;
 }
 

@@ -476,8 +476,21 @@ TEST_F(HelperProcess, RunningOutOfDescriptorsBacksOffLogsOnceAndRecovers)
     hostile.clear();
     EXPECT_EQ(waiting.readLine().value_or("nothing").rfind("devices ", 0), 0u);
 
+    // Logged once per shortage: the helper's own short-lived descriptors (a settings write) may
+    // let one accept through and end the shortage, and only then is a new one logged.
     auto lines = stopHelperLoggingToFile(helper);
-    EXPECT_EQ(countContaining(lines, "refusing connections to app.ampora.Ampora.Helper: cannot accept: Too many open files"), 1u);
+    size_t shortages = 0;
+    bool refusing = false;
+    for (const std::string& line : lines) {
+        if (line.find("refusing connections to app.ampora.Ampora.Helper: cannot accept: Too many open files") != std::string::npos) {
+            EXPECT_FALSE(refusing) << "a second refusal line within one shortage";
+            refusing = true;
+            ++shortages;
+        } else if (line.find("accepting connections to app.ampora.Ampora.Helper again") != std::string::npos) {
+            refusing = false;
+        }
+    }
+    EXPECT_GE(shortages, 1u);
 }
 
 }
