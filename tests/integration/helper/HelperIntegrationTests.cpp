@@ -402,9 +402,12 @@ TEST_F(HelperOverBlueZ, ShowsTheHeadsetAndNotifiesWhenItFallsToTheThreshold)
     EXPECT_EQ(fallen.back().rfind("update ", 0), 0u);
     EXPECT_NE(fallen.back().find(headset + ":19"), std::string::npos) << testing::PrintToString(fallen);
 
+    // The notification is posted from the centre's own queue, so it may come after the push.
+    const std::string notification = "notification " + headset + " from Ampora: Low Battery on ";
+    EXPECT_TRUE(readUntilAll(helper, { notification }, 10s));
     stop(helper);
     EXPECT_EQ(countContaining(helper.lines, "BlueZ is on the system bus"), 1u);
-    EXPECT_EQ(countContaining(helper.lines, "notification " + headset + " from Ampora: Low Battery on "), 1u) << testing::PrintToString(helper.lines);
+    EXPECT_EQ(countContaining(helper.lines, notification), 1u) << testing::PrintToString(helper.lines);
 }
 
 // What the README states as the helper's bound under a hostile client.
