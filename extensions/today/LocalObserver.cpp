@@ -6,18 +6,16 @@
 #include "platform/dispatch/RunLoop.h"
 #include "platform/dispatch/ThreadChecks.h"
 
-#include <source_location>
-
 namespace ampora {
 
 namespace {
 
 // In every build: the devices are the view controller's rows, and a race on them is a
 // programming error.
-void checkMainQueue(std::source_location location = std::source_location::current())
+void checkMainQueue(const char* file, int line)
 {
     if (!platform::RunLoop::isMainThread())
-        platform::threadCheckFailed("on the main queue", location.file_name(), static_cast<int>(location.line()));
+        platform::threadCheckFailed("on the main queue", file, line);
 }
 
 }
@@ -51,25 +49,25 @@ LocalObserver::LocalObserver(std::shared_ptr<RemoteDeviceObserver> remoteObserve
 
 const ConcreteDeviceList& LocalObserver::devices() const
 {
-    checkMainQueue();
+    checkMainQueue(__FILE__, __LINE__);
     return m_devices;
 }
 
 void LocalObserver::setDevices(ConcreteDeviceList devices)
 {
-    checkMainQueue();
+    checkMainQueue(__FILE__, __LINE__);
     m_devices = std::move(devices);
 }
 
 std::shared_ptr<LocalObserverDelegate> LocalObserver::delegate() const
 {
-    checkMainQueue();
+    checkMainQueue(__FILE__, __LINE__);
     return m_delegate.lock();
 }
 
 void LocalObserver::setDelegate(std::weak_ptr<LocalObserverDelegate> delegate)
 {
-    checkMainQueue();
+    checkMainQueue(__FILE__, __LINE__);
     m_delegate = std::move(delegate);
 }
 
