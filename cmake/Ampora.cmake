@@ -20,6 +20,15 @@ endfunction()
 # run path, so programs outside the bundle (tests, tools, benchmarks) name the folder themselves.
 set(CMAKE_BUILD_RPATH "${AMPORA_FRAMEWORK_BUNDLE}")
 
+# Debug information is most of what a build writes: compress it, and let static libraries refer
+# to their objects instead of copying them, so that every preset's build fits a small disk.
+add_compile_options(-gz)
+add_link_options(-gz)
+foreach(language C CXX)
+    set(CMAKE_${language}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+    set(CMAKE_${language}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+endforeach()
+
 # Warnings are errors in the project's own presets and CI (AMPORA_WERROR=ON there), not in a build
 # that someone configures by hand with another compiler or flags.
 option(AMPORA_WERROR "Treat compiler warnings as errors" OFF)
