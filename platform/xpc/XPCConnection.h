@@ -129,7 +129,6 @@ private:
     // none with the refusal in `failureReason`.
     static std::optional<std::vector<ArchiveObject>> decodeArguments(const XPCInterface&, const std::string& selector, bool ofReply,
         const Value::Array& archives, std::string* failureReason);
-    static Value::Array archiveArguments(const std::vector<ArchiveObject>&);
     void invalidateForReason(const std::string& reason);
     // Enters `state` (interrupted or invalidated): drops the channel and takes the outstanding
     // replies and the handler to run; invalidation also drops the handlers and exported object.

@@ -1,5 +1,7 @@
 #include "platform/xpc/XPCFrame.h"
 
+#include "platform/foundation/BinaryPlistWriter.h"
+#include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/PropertyList.h"
 
 namespace platform {
@@ -13,31 +15,57 @@ std::optional<XPCFrame> fail(std::string* failureReason, const char* reason)
     return std::nullopt;
 }
 
+// The frame's dictionary, its keys in byte order; `addArguments` writes the elements of "arguments".
+template <typename AddArguments>
+std::optional<std::vector<uint8_t>> encodeFrame(XPCFrame::Kind kind, std::string_view selector, uint64_t sequence,
+    AddArguments addArguments, std::string* failureReason)
+{
+    BinaryPlistWriter writer(plistDepthLimit);
+    writer.beginDictionary();
+    writer.addString("arguments");
+    writer.beginArray();
+    addArguments(writer);
+    writer.endContainer();
+    writer.addString("kind");
+    writer.addInteger(static_cast<int64_t>(kind));
+    if (kind == XPCFrame::Kind::message) {
+        writer.addString("selector");
+        writer.addString(selector);
+    }
+    writer.addString("sequence");
+    writer.addUnsigned(sequence);
+    writer.endContainer();
+    std::optional<std::vector<uint8_t>> bytes = writer.finish(XPCFrame::headerSize, failureReason);
+    if (!bytes)
+        return std::nullopt;
+    const size_t size = bytes->size() - XPCFrame::headerSize;
+    if (size > XPCFrame::sizeLimit) {
+        if (failureReason)
+            *failureReason = "the frame of " + std::to_string(size) + " bytes passes the limit";
+        return std::nullopt;
+    }
+    for (size_t index = 0; index < XPCFrame::headerSize; ++index)
+        (*bytes)[index] = static_cast<uint8_t>(size >> (8 * (XPCFrame::headerSize - 1 - index)));
+    return bytes;
 }
+
+} // namespace
 
 std::optional<std::vector<uint8_t>> XPCFrame::encode(std::string* failureReason) const
 {
-    Value::Dictionary fields {
-        { "kind", Value(static_cast<int64_t>(kind)) },
-        { "sequence", Value(sequence) },
-        { "arguments", Value(arguments) },
-    };
-    if (kind == Kind::message)
-        fields.emplace("selector", Value(selector));
-    auto payload = serializePlist(Value(std::move(fields)), PlistFormat::binary, failureReason);
-    if (!payload)
-        return std::nullopt;
-    if (payload->size() > sizeLimit) {
-        if (failureReason)
-            *failureReason = "the frame of " + std::to_string(payload->size()) + " bytes passes the limit";
-        return std::nullopt;
-    }
-    std::vector<uint8_t> bytes(headerSize);
-    uint32_t size = static_cast<uint32_t>(payload->size());
-    for (size_t index = 0; index < headerSize; ++index)
-        bytes[index] = static_cast<uint8_t>(size >> (8 * (headerSize - 1 - index)));
-    bytes.insert(bytes.end(), payload->begin(), payload->end());
-    return bytes;
+    return encodeFrame(kind, selector, sequence, [this](BinaryPlistWriter& writer) {
+        for (const Value& argument : arguments)
+            writer.add(argument);
+    }, failureReason);
+}
+
+std::optional<std::vector<uint8_t>> XPCFrame::encodeArchiving(Kind kind, std::string_view selector, uint64_t sequence,
+    std::span<const ArchiveObject> objects, std::string* failureReason)
+{
+    return encodeFrame(kind, selector, sequence, [objects](BinaryPlistWriter& writer) {
+        for (const ArchiveObject& object : objects)
+            KeyedArchiver::writeArchive(object, writer);
+    }, failureReason);
 }
 
 std::optional<XPCFrame> XPCFrame::decode(std::span<const uint8_t> payload, std::string* failureReason)

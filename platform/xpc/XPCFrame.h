@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/ArchiveObject.h"
 #include "platform/foundation/Value.h"
 
 #include <cstddef>
@@ -7,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -31,6 +33,11 @@ struct XPCFrame {
 
     // The prefixed bytes; nullopt with a reason when the frame cannot be written or passes the limit.
     std::optional<std::vector<uint8_t>> encode(std::string* failureReason = nullptr) const;
+    // The prefixed bytes of a frame whose arguments are the keyed archives of `objects`, archived
+    // straight into the frame: the bytes of encode() on a frame holding KeyedArchiver::archive of
+    // each, without building them.
+    static std::optional<std::vector<uint8_t>> encodeArchiving(Kind, std::string_view selector, uint64_t sequence,
+        std::span<const ArchiveObject> objects, std::string* failureReason = nullptr);
     // The frame in one payload (the bytes after the length); nullopt with a reason when the bytes
     // are not a frame. Payloads are outside input: any bytes give a frame or a reason.
     static std::optional<XPCFrame> decode(std::span<const uint8_t> payload, std::string* failureReason = nullptr);

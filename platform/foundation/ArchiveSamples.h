@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/foundation/ArchiveObject.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace platform {
+
+// Object graphs for the tests of what the encoders write: every kind of object and field, shared
+// objects, odd keys and texts, and graphs large enough for wider references. For tests only.
+struct ArchiveSample {
+    const char* name;
+    ArchiveObject root;
+};
+
+std::vector<ArchiveSample> archiveSamples();
+
+// The 64-bit FNV-1a digest of the bytes, to compare written bytes with recorded ones.
+uint64_t fnv1aDigest(std::span<const uint8_t>);
+
+} // namespace platform
