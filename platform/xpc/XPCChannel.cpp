@@ -153,6 +153,7 @@ void XPCChannel::run(std::weak_ptr<Client> client)
 {
     XPCFrameReader reader;
     std::vector<uint8_t> chunk(readChunkSize);
+    std::vector<XPCFrame> frames;
     while (true) {
         pollfd fds[2] = { { m_fd, POLLIN, 0 }, { m_wake, POLLIN, 0 } };
         {
@@ -190,7 +191,7 @@ void XPCChannel::run(std::weak_ptr<Client> client)
         }
         if ((fds[0].revents & POLLOUT) && !writePending())
             continue;
-        if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) && !readAvailable(reader, client, chunk))
+        if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) && !readAvailable(reader, client, chunk, frames))
             break;
     }
     std::lock_guard lock(m_mutex);
@@ -228,7 +229,7 @@ bool XPCChannel::writePending()
     return true;
 }
 
-bool XPCChannel::readAvailable(XPCFrameReader& reader, const std::weak_ptr<Client>& client, std::vector<uint8_t>& chunk)
+bool XPCChannel::readAvailable(XPCFrameReader& reader, const std::weak_ptr<Client>& client, std::vector<uint8_t>& chunk, std::vector<XPCFrame>& frames)
 {
     while (true) {
         ssize_t got = ::recv(m_fd, chunk.data(), chunk.size(), MSG_DONTWAIT);
@@ -254,12 +255,15 @@ bool XPCChannel::readAvailable(XPCFrameReader& reader, const std::weak_ptr<Clien
             }
             m_incoming = reader.bufferedSize();
         }
-        XPCFrame frame;
         std::string reason;
         XPCFrameReader::Status status;
-        size_t completed = 0;
-        while ((status = reader.next(frame, &reason)) == XPCFrameReader::Status::frame) {
-            ++completed;
+        frames.clear();
+        while ((status = reader.next(frames.emplace_back(), &reason)) == XPCFrameReader::Status::frame) { }
+        frames.pop_back();
+        // The bookkeeping comes before the delivery, which may wake a sender that wants the lock.
+        if (status != XPCFrameReader::Status::invalid)
+            trackFrameDeadline(frames.size(), reader.bufferedSize());
+        for (XPCFrame& frame : frames) {
             {
                 std::lock_guard lock(m_mutex);
                 if (m_closing)
@@ -272,7 +276,9 @@ bool XPCChannel::readAvailable(XPCFrameReader& reader, const std::weak_ptr<Clien
             report(client, Closure::invalidInput, reason);
             return false;
         }
-        trackFrameDeadline(completed, reader.bufferedSize());
+        // A short read took all the socket had: poll reports what comes next.
+        if (size_t(got) < chunk.size())
+            return true;
     }
 }
 

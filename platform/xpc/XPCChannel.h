@@ -72,7 +72,8 @@ private:
     XPCChannel(int fd, int wake);
     void run(std::weak_ptr<Client> client);
     bool writePending();
-    bool readAvailable(class XPCFrameReader& reader, const std::weak_ptr<Client>& client, std::vector<uint8_t>& chunk);
+    // Reads what the socket has; `chunk` and `frames` are the thread's buffers, kept between reads.
+    bool readAvailable(class XPCFrameReader& reader, const std::weak_ptr<Client>& client, std::vector<uint8_t>& chunk, std::vector<XPCFrame>& frames);
     void report(const std::weak_ptr<Client>& client, Closure, const std::string& reason);
     void wake();
     // Charges what the channel buffers beyond its private share to the shared total; false, with
