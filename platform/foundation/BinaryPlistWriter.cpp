@@ -138,6 +138,11 @@ std::optional<std::vector<uint8_t>> BinaryPlistWriter::write(const Value& value,
 BinaryPlistWriter::BinaryPlistWriter(size_t depthLimit)
     : m_depthLimit(depthLimit)
 {
+    // Room for a small list (a frame, a settings file) without growing step by step.
+    m_objects.reserve(256);
+    m_references.reserve(512);
+    m_scalars.reserve(4096);
+    m_pendingReferences.reserve(64);
     std::fill(std::begin(m_integers), std::end(m_integers), notShared);
 }
 

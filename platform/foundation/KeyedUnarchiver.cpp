@@ -79,13 +79,19 @@ bool KeyedUnarchiver::containsValueForKey(std::string_view key) const
 
 ArchiveObject KeyedUnarchiver::decodeObjectOfClasses(const ArchiveClassSet& classes, std::string_view key)
 {
-    const Value* reference = hasFailed() ? nullptr : field(key);
-    return reference ? decodeReference(*reference, classes) : ArchiveObject();
+    return decodeObjectForKey(classes, key);
 }
 
 ArchiveObject KeyedUnarchiver::decodeObjectOfClass(const ArchiveClass& objectClass, std::string_view key)
 {
-    return decodeObjectOfClasses({ &objectClass }, key);
+    const ArchiveClass* const classes[] = { &objectClass };
+    return decodeObjectForKey(classes, key);
+}
+
+ArchiveObject KeyedUnarchiver::decodeObjectForKey(Classes classes, std::string_view key)
+{
+    const Value* reference = hasFailed() ? nullptr : field(key);
+    return reference ? decodeReference(*reference, classes) : ArchiveObject();
 }
 
 bool KeyedUnarchiver::decodeBool(std::string_view key) const
@@ -138,7 +144,7 @@ const Value* KeyedUnarchiver::field(std::string_view key) const
     return found == m_current->end() ? nullptr : &found->second;
 }
 
-ArchiveObject KeyedUnarchiver::decodeReference(const Value& reference, const ArchiveClassSet& classes)
+ArchiveObject KeyedUnarchiver::decodeReference(const Value& reference, Classes classes)
 {
     std::optional<uint64_t> uid = reference.uidValue();
     if (!uid) {
@@ -148,7 +154,7 @@ ArchiveObject KeyedUnarchiver::decodeReference(const Value& reference, const Arc
     return decodeUID(*uid, classes);
 }
 
-ArchiveObject KeyedUnarchiver::decodeUID(uint64_t uid, const ArchiveClassSet& classes)
+ArchiveObject KeyedUnarchiver::decodeUID(uint64_t uid, Classes classes)
 {
     if (hasFailed() || uid == 0)
         return {};
@@ -189,7 +195,7 @@ ArchiveObject KeyedUnarchiver::decodeUID(uint64_t uid, const ArchiveClassSet& cl
     return object;
 }
 
-ArchiveObject KeyedUnarchiver::decodeObject(const Value& object, const ArchiveClassSet& classes)
+ArchiveObject KeyedUnarchiver::decodeObject(const Value& object, Classes classes)
 {
     const ArchiveClass* scalarClass = nullptr;
     switch (object.type()) {
@@ -240,7 +246,7 @@ ArchiveObject KeyedUnarchiver::decodeObject(const Value& object, const ArchiveCl
     }
 }
 
-ArchiveObject KeyedUnarchiver::decodeArray(const Value::Dictionary& fields, const ArchiveClassSet& classes)
+ArchiveObject KeyedUnarchiver::decodeArray(const Value::Dictionary& fields, Classes classes)
 {
     auto found = fields.find("NS.objects");
     const Value::Array* references = found == fields.end() ? nullptr : found->second.arrayValue();
@@ -263,7 +269,7 @@ ArchiveObject KeyedUnarchiver::decodeArray(const Value::Dictionary& fields, cons
     return ArchiveObject::array(std::move(elements));
 }
 
-ArchiveObject KeyedUnarchiver::decodeDictionary(const Value::Dictionary& fields, const ArchiveClassSet& classes)
+ArchiveObject KeyedUnarchiver::decodeDictionary(const Value::Dictionary& fields, Classes classes)
 {
     auto keysField = fields.find("NS.keys");
     auto objectsField = fields.find("NS.objects");
@@ -274,8 +280,9 @@ ArchiveObject KeyedUnarchiver::decodeDictionary(const Value::Dictionary& fields,
         return {};
     }
     ArchiveObject::Dictionary entries;
+    const ArchiveClass* const stringClass[] = { &ArchiveClass::string() };
     for (size_t index = 0; index < keys->size(); ++index) {
-        ArchiveObject key = decodeReference((*keys)[index], { &ArchiveClass::string() });
+        ArchiveObject key = decodeReference((*keys)[index], stringClass);
         ArchiveObject value = decodeReference((*objects)[index], classes);
         if (hasFailed())
             return {};
@@ -308,7 +315,7 @@ ArchiveObject KeyedUnarchiver::decodeInstance(const Value::Dictionary& fields, c
     return ArchiveObject::instance(std::move(object), objectClass);
 }
 
-const ArchiveClass* KeyedUnarchiver::allowedClass(const Value::Dictionary& fields, const ArchiveClassSet& classes)
+const ArchiveClass* KeyedUnarchiver::allowedClass(const Value::Dictionary& fields, Classes classes)
 {
     auto found = fields.find("$class");
     std::optional<uint64_t> uid = found == fields.end() ? std::nullopt : found->second.uidValue();
@@ -331,7 +338,7 @@ const ArchiveClass* KeyedUnarchiver::allowedClass(const Value::Dictionary& field
     return *allowed;
 }
 
-bool KeyedUnarchiver::allows(const ArchiveClassSet& classes, const ArchiveClass& objectClass)
+bool KeyedUnarchiver::allows(Classes classes, const ArchiveClass& objectClass)
 {
     if (std::find(classes.begin(), classes.end(), &objectClass) != classes.end())
         return true;

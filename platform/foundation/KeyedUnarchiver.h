@@ -57,15 +57,19 @@ public:
 private:
     enum class Slot { pending, decoding, done };
 
+    // The allowed classes at one place, without a set of their own for a single class.
+    using Classes = std::span<const ArchiveClass* const>;
+
     explicit KeyedUnarchiver(const Value::Array& objects);
-    ArchiveObject decodeReference(const Value& reference, const ArchiveClassSet& classes);
-    ArchiveObject decodeUID(uint64_t uid, const ArchiveClassSet& classes);
-    ArchiveObject decodeObject(const Value& object, const ArchiveClassSet& classes);
-    ArchiveObject decodeArray(const Value::Dictionary& fields, const ArchiveClassSet& classes);
-    ArchiveObject decodeDictionary(const Value::Dictionary& fields, const ArchiveClassSet& classes);
+    ArchiveObject decodeObjectForKey(Classes, std::string_view key);
+    ArchiveObject decodeReference(const Value& reference, Classes);
+    ArchiveObject decodeUID(uint64_t uid, Classes);
+    ArchiveObject decodeObject(const Value& object, Classes);
+    ArchiveObject decodeArray(const Value::Dictionary& fields, Classes);
+    ArchiveObject decodeDictionary(const Value::Dictionary& fields, Classes);
     ArchiveObject decodeInstance(const Value::Dictionary& fields, const ArchiveClass& objectClass);
-    const ArchiveClass* allowedClass(const Value::Dictionary& fields, const ArchiveClassSet& classes);
-    bool allows(const ArchiveClassSet& classes, const ArchiveClass& objectClass);
+    const ArchiveClass* allowedClass(const Value::Dictionary& fields, Classes);
+    bool allows(Classes, const ArchiveClass& objectClass);
     const Value* field(std::string_view key) const;
 
     const Value::Array& m_objects;
