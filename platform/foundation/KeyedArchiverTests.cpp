@@ -128,18 +128,11 @@ TEST(KeyedArchiver, TextThatIsNotUTF8CannotBeWritten)
     EXPECT_FALSE(reason.empty());
 }
 
-// The archives of these cases, as the encoder that built property-list values first and then wrote
-// them wrote them: their sizes and FNV-1a digests. The bytes are stored in settings files and
-// sent to other processes, so they must not change.
-struct Written {
-    const char* name;
-    size_t size;
-    uint64_t digest;
-};
-
+// The archives of the samples as the encoder that built property-list values first wrote them.
+// Archives are sent to processes of other builds and may be stored, so their bytes must not change.
 TEST(KeyedArchiver, WritesTheSameBytesAsBefore)
 {
-    const Written written[] = {
+    const WrittenBytes written[] = {
         { "nil root", 135, 0x9a6deae012dda6e4ull },
         { "empty array", 219, 0x5f9edba46a79aa2aull },
         { "empty dictionary", 237, 0x5cbe136e95fbd98cull },

@@ -23,12 +23,7 @@ ArchiveObject sample(const char* name)
 // them: their sizes and FNV-1a digests. Peers of other builds read these bytes, so they must not change.
 TEST(XPCFrame, ArchivesArgumentsIntoTheSameBytesAsBefore)
 {
-    struct Case {
-        const char* name;
-        size_t size;
-        uint64_t digest;
-    };
-    const Case written[] = {
+    const WrittenBytes written[] = {
         { "message without reply", 519, 0xc985809cd4a044bdull },
         { "message with a non-ASCII selector and a large sequence", 596, 0xedfb368544b19cd5ull },
         { "reply with a list and nil", 526, 0x737381aec333f213ull },
