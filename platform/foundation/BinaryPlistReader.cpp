@@ -1,5 +1,6 @@
 #include "platform/foundation/BinaryPlistReader.h"
 
+#include "platform/foundation/BigEndian.h"
 #include "platform/foundation/BinaryPlistWriter.h"
 #include "platform/foundation/UTF8.h"
 
@@ -98,10 +99,7 @@ void BinaryPlistReader::readTrailer()
 
 uint64_t BinaryPlistReader::bigEndian(uint64_t offset, size_t size) const
 {
-    uint64_t value = 0;
-    for (size_t index = 0; index < size; ++index)
-        value = (value << 8) | m_bytes[offset + index];
-    return value;
+    return readBigEndian(m_bytes.data() + offset, size);
 }
 
 // The object at `index`, met at nesting `level` (the root is at 0).

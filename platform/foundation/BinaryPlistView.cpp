@@ -21,35 +21,6 @@ BinaryPlistView::BinaryPlistView(std::span<const uint8_t> bytes, BinaryPlistRead
 {
 }
 
-// Every offset, extent and reference below was checked by open(); objects that the root does not
-// reach are never asked for, since every object is found through the root.
-uint64_t BinaryPlistView::bigEndian(uint64_t offset, size_t size) const
-{
-    uint64_t value = 0;
-    for (size_t index = 0; index < size; ++index)
-        value = (value << 8) | m_bytes[offset + index];
-    return value;
-}
-
-uint64_t BinaryPlistView::offset(Object object) const
-{
-    return bigEndian(m_layout.tableOffset + object * m_layout.offsetSize, m_layout.offsetSize);
-}
-
-BinaryPlistView::Extent BinaryPlistView::extent(uint64_t offset) const
-{
-    uint64_t count = m_bytes[offset] & 0xF;
-    if (count != 0xF)
-        return { offset + 1, count };
-    size_t size = size_t(1) << (m_bytes[offset + 1] & 0xF);
-    return { offset + 2 + size, bigEndian(offset + 2, size) };
-}
-
-BinaryPlistView::Object BinaryPlistView::reference(uint64_t start, uint64_t position) const
-{
-    return bigEndian(start + position * m_layout.referenceSize, m_layout.referenceSize);
-}
-
 Value::Type BinaryPlistView::type(Object object) const
 {
     const uint64_t at = offset(object);

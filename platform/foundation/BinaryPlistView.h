@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/BigEndian.h"
 #include "platform/foundation/BinaryPlistReader.h"
 #include "platform/foundation/Value.h"
 
@@ -59,11 +60,20 @@ private:
     };
 
     BinaryPlistView(std::span<const uint8_t> bytes, BinaryPlistReader::Layout layout);
-    uint64_t offset(Object) const;
+    // Every offset, extent and reference was checked by open(); objects that the root does not
+    // reach are never asked for, since every object is found through the root.
+    uint64_t bigEndian(uint64_t offset, size_t size) const { return readBigEndian(m_bytes.data() + offset, size); }
+    uint64_t offset(Object object) const { return bigEndian(m_layout.tableOffset + object * m_layout.offsetSize, m_layout.offsetSize); }
     uint8_t marker(Object object) const { return m_bytes[offset(object)]; }
-    Extent extent(uint64_t offset) const;
-    uint64_t bigEndian(uint64_t offset, size_t size) const;
-    Object reference(uint64_t offset, uint64_t position) const;
+    Extent extent(uint64_t offset) const
+    {
+        const uint64_t count = m_bytes[offset] & 0xF;
+        if (count != 0xF)
+            return { offset + 1, count };
+        const size_t size = size_t(1) << (m_bytes[offset + 1] & 0xF);
+        return { offset + 2 + size, bigEndian(offset + 2, size) };
+    }
+    Object reference(uint64_t start, uint64_t position) const { return bigEndian(start + position * m_layout.referenceSize, m_layout.referenceSize); }
 
     std::span<const uint8_t> m_bytes;
     BinaryPlistReader::Layout m_layout;

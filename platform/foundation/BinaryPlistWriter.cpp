@@ -299,11 +299,11 @@ void BinaryPlistWriter::addString(std::string_view text)
 {
     if (!admit())
         return;
-    if (std::optional<uint64_t> shared = m_strings.find(text))
-        return place(*shared);
+    auto [shared, isNew] = m_strings.tryEmplace(text, m_objects.size(), [&] { return m_texts.copy(text); });
+    if (!isNew)
+        return place(shared);
     if (!isWritableText(text))
         return fail("text is not valid UTF-8 or holds a NUL character");
-    m_strings.insert(m_texts.copy(text), m_objects.size());
     size_t start = m_scalars.size();
     bool isASCII = std::all_of(text.begin(), text.end(), [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
     if (isASCII) {

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -16,21 +15,23 @@ namespace platform {
 template <typename Key, typename Hash = std::hash<Key>>
 class FlatIndex {
 public:
-    // The number stored for `key`, if any.
-    std::optional<uint64_t> find(const Key& key) const
-    {
-        if (m_slots.empty())
-            return std::nullopt;
-        const Slot& slot = slotOf(m_slots, key);
-        return slot.number == empty ? std::nullopt : std::optional<uint64_t>(slot.number);
-    }
-    // Stores `number` for a key that find() does not know.
-    void insert(const Key& key, uint64_t number)
+    // The number stored for `key` and false; or, when there is none, `number` and true, stored
+    // under storedKey(), which equals `key` (a copy that outlives the caller's, made only then).
+    template <typename StoredKey>
+    std::pair<uint64_t, bool> tryEmplace(const Key& key, uint64_t number, StoredKey storedKey)
     {
         if (2 * (m_count + 1) > m_slots.size())
             grow();
-        slotOf(m_slots, key) = { key, number };
+        Slot& slot = slotOf(m_slots, key);
+        if (slot.number != empty)
+            return { slot.number, false };
+        slot = { storedKey(), number };
         ++m_count;
+        return { number, true };
+    }
+    std::pair<uint64_t, bool> tryEmplace(const Key& key, uint64_t number)
+    {
+        return tryEmplace(key, number, [&] { return key; });
     }
 
 private:
@@ -40,8 +41,7 @@ private:
         uint64_t number = empty;
     };
 
-    template <typename Slots>
-    static auto& slotOf(Slots& slots, const Key& key)
+    static Slot& slotOf(std::vector<Slot>& slots, const Key& key)
     {
         const size_t mask = slots.size() - 1;
         for (size_t index = Hash()(key) & mask;; index = (index + 1) & mask) {

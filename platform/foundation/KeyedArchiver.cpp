@@ -228,11 +228,10 @@ uint64_t KeyedArchiver::add(const ArchiveObject& object)
 // A string is written once, however many places hold it.
 uint64_t KeyedArchiver::addText(std::string_view text)
 {
-    if (std::optional<uint64_t> known = m_strings.find(text))
-        return *known;
-    uint64_t uid = reserve(Entry::Kind::text);
-    m_entries[uid].text = m_texts.copy(text);
-    m_strings.insert(m_entries[uid].text, uid);
+    std::string_view copy;
+    auto [uid, isNew] = m_strings.tryEmplace(text, m_entries.size(), [&] { return copy = m_texts.copy(text); });
+    if (isNew)
+        m_entries.push_back({ .kind = Entry::Kind::text, .text = copy });
     return uid;
 }
 
@@ -268,10 +267,10 @@ uint64_t KeyedArchiver::addContainer(const ArchiveObject& object)
 
 uint64_t KeyedArchiver::addInstance(const void* object, const ArchiveClass& objectClass)
 {
-    if (std::optional<uint64_t> known = m_instances.find(object))
-        return *known;
+    auto [known, isNew] = m_instances.tryEmplace(object, m_entries.size());
+    if (!isNew)
+        return known;
     uint64_t uid = reserve(Entry::Kind::instance);
-    m_instances.insert(object, uid);
     const size_t base = m_pendingFields.size();
     // "$class" first, so that a key of the same name written by the encoder wins, and its record
     // after everything the encoder writes.

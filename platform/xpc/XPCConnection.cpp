@@ -413,10 +413,10 @@ void XPCConnection::receiveMessage(XPCFrame frame)
     const XPCInterface::Method* method = interface ? interface->method(frame.selector) : nullptr;
     if (!method)
         return invalidateForReason("received the unknown selector \"" + frame.selector + "\"");
-    if (frame.arguments.size() != method->argumentCount || (frame.sequence != 0) != method->replyArgumentCount.has_value())
+    if (frame.argumentCount() != method->argumentCount || (frame.sequence != 0) != method->replyArgumentCount.has_value())
         return invalidateForReason("received " + frame.selector + " with arguments that do not match its interface");
     std::string refusal;
-    std::optional<std::vector<ArchiveObject>> arguments = decodeArguments(*interface, frame.selector, false, frame.arguments, &refusal);
+    std::optional<std::vector<ArchiveObject>> arguments = decodeArguments(*interface, frame.selector, false, frame, &refusal);
     if (!arguments)
         return invalidateForReason(refusal);
     XPCReplyBlock reply;
@@ -466,10 +466,10 @@ void XPCConnection::receiveReply(XPCFrame frame)
     const XPCInterface::Method* method = pending->interface->method(pending->selector);
     std::string reason;
     std::optional<std::vector<ArchiveObject>> arguments;
-    if (frame.arguments.size() != method->replyArgumentCount.value_or(0))
+    if (frame.argumentCount() != method->replyArgumentCount.value_or(0))
         reason = "the reply to " + pending->selector + " does not match its interface";
     else
-        arguments = decodeArguments(*pending->interface, pending->selector, true, frame.arguments, &reason);
+        arguments = decodeArguments(*pending->interface, pending->selector, true, frame, &reason);
     if (!arguments) {
         XPCPendingReplies::complete(std::move(*pending), std::nullopt,
             XPCError::make(XPCError::replyInvalid, "The reply could not be used: " + reason + "."), *m_queue);
@@ -479,13 +479,13 @@ void XPCConnection::receiveReply(XPCFrame frame)
 }
 
 std::optional<std::vector<ArchiveObject>> XPCConnection::decodeArguments(const XPCInterface& interface, const std::string& selector, bool ofReply,
-    const Value::Array& archives, std::string* failureReason)
+    const XPCFrame& frame, std::string* failureReason)
 {
     std::vector<ArchiveObject> arguments;
-    arguments.reserve(archives.size());
-    for (size_t index = 0; index < archives.size(); ++index) {
+    arguments.reserve(frame.argumentCount());
+    for (size_t index = 0; index < frame.argumentCount(); ++index) {
         Error error(KeyedUnarchiver::errorDomain, KeyedUnarchiver::readCorruptErrorCode);
-        auto argument = KeyedUnarchiver::unarchivedObjectFromArchive(interface.classes(selector, index, ofReply), archives[index], &error);
+        auto argument = frame.received->unarchive(index, interface.classes(selector, index, ofReply), &error);
         if (!argument) {
             *failureReason = "argument " + std::to_string(index) + " of " + (ofReply ? "the reply to " : "") + selector + " was refused: " + error.localizedDescription();
             return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/BinaryPlistWriter.h"
 #include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/PropertyList.h"
 
 namespace platform {
@@ -68,30 +69,56 @@ std::optional<std::vector<uint8_t>> XPCFrame::encodeArchiving(Kind kind, std::st
     }, failureReason);
 }
 
+XPCFrame::ReceivedArguments::ReceivedArguments(std::span<const uint8_t> payload, std::string* failureReason)
+    : m_payload(payload.begin(), payload.end())
+    , m_list(viewPlist(m_payload, m_converted, failureReason))
+{
+}
+
+std::optional<ArchiveObject> XPCFrame::ReceivedArguments::unarchive(size_t index, const ArchiveClassSet& classes, Error* error) const
+{
+    return KeyedUnarchiver::unarchivedObject(classes, *m_list, m_archives[index], error);
+}
+
+Value::Array XPCFrame::argumentValues() const
+{
+    if (!received)
+        return arguments;
+    Value::Array values;
+    for (BinaryPlistView::Object archive : received->m_archives)
+        values.push_back(received->m_list->value(archive));
+    return values;
+}
+
 std::optional<XPCFrame> XPCFrame::decode(std::span<const uint8_t> payload, std::string* failureReason)
 {
-    std::optional<Value> plist = parsePlist(payload, failureReason);
-    if (!plist)
+    auto received = std::make_shared<ReceivedArguments>(payload, failureReason);
+    if (!received->m_list)
         return std::nullopt;
-    const Value* kind = plist->find("kind");
-    const Value* sequence = plist->find("sequence");
-    const Value* arguments = plist->find("arguments");
-    if (!kind || !kind->integerValue() || *kind->integerValue() < 0 || *kind->integerValue() > int64_t(Kind::accepted))
+    const BinaryPlistView& list = *received->m_list;
+    const std::optional<BinaryPlistView::Object> kind = list.find(list.root(), "kind");
+    const std::optional<BinaryPlistView::Object> sequence = list.find(list.root(), "sequence");
+    const std::optional<BinaryPlistView::Object> arguments = list.find(list.root(), "arguments");
+    const std::optional<int64_t> kindNumber = kind ? list.integerValue(*kind) : std::nullopt;
+    if (!kindNumber || *kindNumber < 0 || *kindNumber > int64_t(Kind::accepted))
         return fail(failureReason, "the frame has no valid kind");
-    if (!sequence || !sequence->unsignedValue())
+    if (!sequence || !list.unsignedValue(*sequence))
         return fail(failureReason, "the frame has no valid sequence number");
-    if (!arguments || !arguments->arrayValue())
+    if (!arguments || list.type(*arguments) != Value::Type::array)
         return fail(failureReason, "the frame has no arguments");
     XPCFrame frame;
-    frame.kind = static_cast<Kind>(*kind->integerValue());
-    frame.sequence = *sequence->unsignedValue();
-    frame.arguments = *arguments->arrayValue();
+    frame.kind = static_cast<Kind>(*kindNumber);
+    frame.sequence = *list.unsignedValue(*sequence);
+    for (size_t index = 0; index < list.count(*arguments); ++index)
+        received->m_archives.push_back(list.element(*arguments, index));
     if (frame.kind == Kind::message) {
-        const Value* selector = plist->find("selector");
-        if (!selector || !selector->stringValue())
+        const std::optional<BinaryPlistView::Object> selector = list.find(list.root(), "selector");
+        std::optional<std::string> text = selector ? list.text(*selector) : std::nullopt;
+        if (!text)
             return fail(failureReason, "the message has no selector");
-        frame.selector = *selector->stringValue();
+        frame.selector = std::move(*text);
     }
+    frame.received = std::move(received);
     return frame;
 }
 

@@ -54,7 +54,7 @@ TEST(XPCFrame, ArchivesArgumentsIntoTheSameBytesAsBefore)
         EXPECT_EQ(bytes->size(), written[index].size);
         EXPECT_EQ(fnv1aDigest(*bytes), written[index].digest);
 
-        XPCFrame archived { frame.kind, frame.selector, frame.sequence, {} };
+        XPCFrame archived { frame.kind, frame.selector, frame.sequence, {}, nullptr };
         for (const ArchiveObject& argument : frame.arguments)
             archived.arguments.push_back(KeyedArchiver::archive(argument));
         EXPECT_EQ(archived.encode(), bytes);
@@ -62,7 +62,7 @@ TEST(XPCFrame, ArchivesArgumentsIntoTheSameBytesAsBefore)
         ASSERT_TRUE(decoded);
         EXPECT_EQ(decoded->kind, frame.kind);
         EXPECT_EQ(decoded->sequence, frame.sequence);
-        EXPECT_EQ(decoded->arguments, archived.arguments);
+        EXPECT_EQ(decoded->argumentValues(), archived.arguments);
         if (frame.kind == XPCFrame::Kind::message) {
             EXPECT_EQ(decoded->selector, frame.selector);
         }
