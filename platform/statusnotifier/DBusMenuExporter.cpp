@@ -179,12 +179,31 @@ void DBusMenuExporter::menuDidChange()
     if (std::exchange(m_updateScheduled, true))
         return;
     DispatchQueue::main()->async([weak = weak_from_this()] {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        self->m_updateScheduled = false;
-        self->m_bus->emitSignal(self->m_path, menuInterface, "LayoutUpdated", { DBusValue::uint32(self->m_revision), DBusValue::int32(0) });
+        if (auto self = weak.lock())
+            self->announceLayout();
     });
+}
+
+void DBusMenuExporter::announceLayout()
+{
+    m_updateScheduled = false;
+    auto current = layout(0, -1);
+    if (current == m_announcedLayout)
+        return;
+    m_announcedLayout = std::move(current);
+    m_bus->emitSignal(m_path, menuInterface, "LayoutUpdated", { DBusValue::uint32(m_revision), DBusValue::int32(0) });
+}
+
+void DBusMenuExporter::rebuild()
+{
+    PLATFORM_ASSERT_MAIN_THREAD();
+    auto menu = m_menu;
+    if (!menu)
+        return;
+    const bool wasOpen = menu->isOpen();
+    menu->willOpen();
+    if (!wasOpen)
+        menu->didClose();
 }
 
 std::shared_ptr<MenuItem> DBusMenuExporter::item(std::int32_t id) const

@@ -94,6 +94,13 @@ void StatusItem::setMenu(std::shared_ptr<Menu> menu)
     notify(StatusItemPresenter::Change::menu);
 }
 
+void StatusItem::setMenuNeedsUpdate()
+{
+    PLATFORM_ASSERT_MAIN_THREAD();
+    if (m_menu)
+        notify(StatusItemPresenter::Change::menuContent);
+}
+
 void StatusItem::buttonDidDisplay()
 {
     resizeButton();

@@ -69,6 +69,10 @@ void StatusNotifierItem::statusItemDidChange(StatusItem&, Change change)
         if (m_menu)
             m_menu->setMenu(m_item.menu());
         break;
+    case Change::menuContent:
+        if (m_menu)
+            m_menu->rebuild();
+        break;
     case Change::length:
     case Change::content:
         updateContent();
