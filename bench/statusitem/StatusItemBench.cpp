@@ -5,6 +5,7 @@
 // once (Activate), and the context switches of all its threads while nothing changes (a world
 // without timed steps).
 #include "bench/support/BaselineComparison.h"
+#include "framework/preferences/SuiteDefaults.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/testsupport/ChildProcess.h"
 #include "platform/testsupport/PrivateBusDaemon.h"
@@ -15,6 +16,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -35,7 +37,10 @@ constexpr auto menuTime = 1s;
 sd_bus* connectTo(const std::string& address)
 {
     sd_bus* bus = nullptr;
-    if (sd_bus_new(&bus) < 0 || sd_bus_set_address(bus, address.c_str()) < 0 || sd_bus_set_bus_client(bus, 1) < 0 || sd_bus_start(bus) < 0) {
+    // The bus's unique name comes with its Hello reply, so asking for it waits for the connection.
+    const char* uniqueName = nullptr;
+    if (sd_bus_new(&bus) < 0 || sd_bus_set_address(bus, address.c_str()) < 0 || sd_bus_set_bus_client(bus, 1) < 0 || sd_bus_start(bus) < 0
+        || sd_bus_get_unique_name(bus, &uniqueName) < 0) {
         sd_bus_unref(bus);
         return nullptr;
     }
@@ -152,6 +157,11 @@ void measureStatusItem(benchmark::State& state, const std::string& program)
     platform::ScopedEnvironmentVariable homeVariable("HOME", home.path().string());
     platform::ScopedEnvironmentVariable runtimeVariable("XDG_RUNTIME_DIR", (home.path() / "runtime").string());
     platform::ScopedEnvironmentVariable worldVariable("DEVICE_WORLD_FILE", writeStaticWorld(home.path()));
+    {
+        auto settings = ampora::SuiteDefaults::suiteDefaults();
+        ampora::SuiteDefaults::setShowInMenuBar(*settings, true);
+        settings->synchronize();
+    }
     platform::ScopedEnvironmentVariable displayVariable("DISPLAY", std::nullopt);
     platform::ScopedEnvironmentVariable windowSystemVariable("AMPORA_WINDOW_SYSTEM", "offscreen");
     platform::PrivateBusDaemon daemon;
@@ -161,12 +171,15 @@ void measureStatusItem(benchmark::State& state, const std::string& program)
 
     long startupResident = 0, startupPrivate = 0, menuResident = 0, menuPrivate = 0, idleSwitches = 0;
     for (auto _ : state) {
-        platform::ChildProcess process({ "/bin/sh", "-c", "exec \"$0\" 2>/dev/null", program });
+        const std::string log = (home.path() / "program.log").string();
+        platform::ChildProcess process({ "/bin/sh", "-c", "exec \"$0\" 2>\"$1\"", program, log });
         const pid_t pid = process.processIdentifier();
         const std::string proc = "/proc/" + std::to_string(pid);
         auto item = watcher.waitForItem(30s);
         if (!item || !host) {
-            state.SkipWithError("the status item did not register with the watcher");
+            std::ifstream output(log);
+            std::fprintf(stderr, "%s", std::string(std::istreambuf_iterator<char>(output), {}).c_str());
+            state.SkipWithError("the status item did not register with the watcher (its log is above)");
             break;
         }
         std::this_thread::sleep_for(settleTime);

@@ -24,8 +24,9 @@ class MenuItem;
 // AboutToShow and AboutToShowGroup of the root open the menu (Menu::willOpen, so the delegate
 // rebuilds it) and answer whether the layout changed; Event "clicked" sends an enabled item's
 // action, "closed" of the root closes the menu. Every change of the menu raises the revision;
-// LayoutUpdated follows once per run-loop turn when the layout differs from the one announced
-// last (a rebuild into the same rows wakes no host).
+// LayoutUpdated follows once per run-loop turn, and once a host has read the menu only when the
+// layout differs from the one it read or was told of last (a rebuild into the same rows wakes no
+// host).
 //
 // Main thread only; the export ends with the object.
 class DBusMenuExporter final : public std::enable_shared_from_this<DBusMenuExporter> {
@@ -39,7 +40,7 @@ public:
     std::uint32_t revision() const { return m_revision; }
     // Has the menu's delegate build the menu again as an opening does (Menu::willOpen, then
     // didClose unless the menu was open), for the hosts that read the layout once and hear of
-    // changes only through LayoutUpdated.
+    // changes only through LayoutUpdated; nothing until a host has read the menu.
     void rebuild();
 
 private:
@@ -58,6 +59,7 @@ private:
     std::shared_ptr<Menu> m_menu;
     std::uint32_t m_revision = 1;
     bool m_updateScheduled = false;
+    bool m_hostHasRead = false;
     DBusValue m_announcedLayout;
     Subscription m_changes;
     Subscription m_export;

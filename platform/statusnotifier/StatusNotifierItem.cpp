@@ -93,7 +93,7 @@ DBusValue StatusNotifierItem::iconPixmap(const Bitmap& bitmap)
             pixels.insert(pixels.end(), { static_cast<std::uint8_t>(alpha), straight((pixel >> 16) & 0xFF), straight((pixel >> 8) & 0xFF), straight(pixel & 0xFF) });
         }
     }
-    return DBusValue::structure({ DBusValue::int32(bitmap.pixelsWide()), DBusValue::int32(bitmap.pixelsHigh()), DBusValue::bytes(pixels) });
+    return DBusValue::structure({ DBusValue::int32(bitmap.pixelsWide()), DBusValue::int32(bitmap.pixelsHigh()), DBusValue::bytes(std::move(pixels)) });
 }
 
 DBusProperties StatusNotifierItem::contentProperties() const
