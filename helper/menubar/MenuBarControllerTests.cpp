@@ -344,9 +344,17 @@ TEST_F(BusMenuBarControllerTest, ADeviceChangeSendsTheRebuiltLayoutAndANewIconTo
     std::vector<std::string> signals;
     auto watch = m_host->matchSignal({ .sender = m_item }, [&](const platform::DBusSignal& signal) { signals.push_back(signal.member); });
     m_environment.runUntil([] { return false; }, std::chrono::milliseconds(50));
+    auto count = [&](const char* member) { return std::count(signals.begin(), signals.end(), member); };
+
+    // Before a host has read the menu, a refresh builds nothing.
+    m_provider->report();
+    m_environment.advanceBy(platform::seconds(1));
+    m_environment.runUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(controller->statusItem()->menu()->numberOfItems(), 0);
+    EXPECT_EQ(count("LayoutUpdated"), 0);
+
     menuCall("AboutToShowGroup", { platform::DBusValue::array("i", { platform::DBusValue::int32(0) }) });
     EXPECT_EQ(layoutLabels(), (std::vector<std::string> { "", "separator", "Magic Mouse 80%", "separator", "Battery Preferences…" }));
-    auto count = [&](const char* member) { return std::count(signals.begin(), signals.end(), member); };
 
     signals.clear();
     m_provider->setDevices(devices(2));
