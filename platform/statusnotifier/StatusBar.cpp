@@ -1,25 +1,21 @@
 #include "platform/statusnotifier/StatusBar.h"
 
+#include "platform/appkit/WindowSystemX11.h"
 #include "platform/dbus/DBusConnection.h"
 #include "platform/dispatch/ThreadChecks.h"
-#include "platform/log/LogHandle.h"
+#include "platform/statusnotifier/StatusAreaPresenter.h"
 #include "platform/statusnotifier/StatusItem.h"
-#include "platform/statusnotifier/StatusNotifierItem.h"
 
 namespace platform {
 
 namespace {
 
-std::unique_ptr<StatusItemPresenter> exportOnSessionBus(StatusItem& item)
+std::unique_ptr<StatusItemPresenter> presentInStatusArea(StatusItem& item)
 {
-    auto bus = DBusConnection::sessionBus();
-    if (!bus) {
-        static bool logged = false;
-        if (!std::exchange(logged, true))
-            LogHandle::named("platform", "StatusBar").info("no session bus: the status item is not shown");
-        return nullptr;
-    }
-    return std::make_unique<StatusNotifierItem>(item, std::move(bus));
+    std::shared_ptr<XcbConnection> display;
+    if (auto x11 = std::dynamic_pointer_cast<WindowSystemX11>(WindowSystem::shared()))
+        display = x11->sharedConnection();
+    return std::make_unique<StatusAreaPresenter>(item, DBusConnection::sessionBus(), std::move(display));
 }
 
 }
@@ -34,7 +30,7 @@ std::shared_ptr<StatusBar> StatusBar::system()
 {
     if (auto bar = systemOverride().get())
         return bar;
-    static const auto bar = create(exportOnSessionBus);
+    static const auto bar = create(presentInStatusArea);
     return bar;
 }
 

@@ -48,6 +48,10 @@ public:
     const std::shared_ptr<Menu>& menu() const { return m_menu; }
     void setMenu(std::shared_ptr<Menu> menu);
 
+    // Opens the menu (if any) in our popup-menu window with its top left corner at a position in the
+    // screen's pixels from its top left corner: where the status area saw the click.
+    void popUpMenu(int x, int y);
+
     StatusItemPresenter* presenter() const { return m_presenter.get(); }
 
 private:
