@@ -4,44 +4,45 @@
 #include "platform/statusnotifier/StatusItemPresenter.h"
 
 #include <memory>
+#include <string>
 
 namespace platform {
 
 class DBusConnection;
 class StatusNotifierItem;
-class XcbConnection;
-class XEmbedTrayIcon;
 
 // Shows a status item in whichever status area the desktop has, in this order: the
-// StatusNotifierItem export while an org.kde.StatusNotifierWatcher is on the session bus; else
-// the X11 system tray (XEmbedTrayIcon) of the display; else nowhere, which is logged once. The
-// export stays on the bus throughout, so a watcher that appears later takes the item at once and
-// the tray icon goes; a watcher that goes brings the tray icon back.
+// StatusNotifierItem export while an org.kde.StatusNotifierWatcher is on the session bus; else,
+// as the process's window system (WindowSystem::shared()) allows, the X11 system tray of its display
+// (XEmbedTrayIcon) or, for windows drawn offscreen into a folder, a picture in that folder
+// (OffscreenStatusIcon); else nowhere, which is logged once. The export stays on the bus
+// throughout, so a watcher that appears later takes the item at once and the other presenter
+// goes; a watcher that goes brings it back.
 //
-//     item->m_presenter = std::make_unique<StatusAreaPresenter>(item, DBusConnection::sessionBus(), x11Connection);
+//     return std::make_unique<StatusAreaPresenter>(item, DBusConnection::sessionBus());
 //
-// Either connection may be null (no session bus, no X display). Main thread only; the item owns
-// its presenter.
+// The bus may be null (no session bus). Main thread only; the item owns its presenter.
 class StatusAreaPresenter final : public StatusItemPresenter {
 public:
-    StatusAreaPresenter(StatusItem& item, std::shared_ptr<DBusConnection> bus, std::shared_ptr<XcbConnection> display);
+    StatusAreaPresenter(StatusItem& item, std::shared_ptr<DBusConnection> bus);
     ~StatusAreaPresenter() override;
 
     void statusItemDidChange(StatusItem& item, Change change) override;
 
-    // What presents the item now, for tests: the export (none without a bus), the tray icon (none
-    // while a watcher hosts the item or without a display).
+    // What presents the item now, for tests: the export (none without a bus), the presenter that
+    // stands in for a watcher (none while one hosts the item, or when nothing can).
     StatusNotifierItem* statusNotifierItem() const { return m_statusNotifierItem.get(); }
-    XEmbedTrayIcon* trayIcon() const { return m_trayIcon.get(); }
+    StatusItemPresenter* standIn() const { return m_standIn.get(); }
 
 private:
     void watcherOwnerChanged(const std::string& owner);
+    // The presenter that stands in for a watcher, and where it shows the item (empty: nowhere yet).
+    std::unique_ptr<StatusItemPresenter> makeStandIn(std::string& where);
 
     StatusItem& m_item;
-    const std::shared_ptr<XcbConnection> m_display;
     std::unique_ptr<StatusNotifierItem> m_statusNotifierItem;
-    std::unique_ptr<XEmbedTrayIcon> m_trayIcon;
-    bool m_loggedNowhere = false;
+    std::unique_ptr<StatusItemPresenter> m_standIn;
+    bool m_loggedStandIn = false;
     Subscription m_watcher;
 };
 

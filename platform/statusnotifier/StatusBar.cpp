@@ -1,6 +1,5 @@
 #include "platform/statusnotifier/StatusBar.h"
 
-#include "platform/appkit/WindowSystemX11.h"
 #include "platform/dbus/DBusConnection.h"
 #include "platform/dispatch/ThreadChecks.h"
 #include "platform/statusnotifier/StatusAreaPresenter.h"
@@ -12,10 +11,7 @@ namespace {
 
 std::unique_ptr<StatusItemPresenter> presentInStatusArea(StatusItem& item)
 {
-    std::shared_ptr<XcbConnection> display;
-    if (auto x11 = std::dynamic_pointer_cast<WindowSystemX11>(WindowSystem::shared()))
-        display = x11->sharedConnection();
-    return std::make_unique<StatusAreaPresenter>(item, DBusConnection::sessionBus(), std::move(display));
+    return std::make_unique<StatusAreaPresenter>(item, DBusConnection::sessionBus());
 }
 
 }

@@ -13,7 +13,7 @@ class StatusItem;
 // The desktop's status area, where status items show. The system bar presents each item in the
 // status area the desktop has (StatusAreaPresenter): as a StatusNotifierItem on the session bus
 // while a watcher is there (the panels that speak that protocol), else in the X11 system tray of
-// the window system's display, else nowhere, which is logged once. A test bar presents nothing: its
+// the window system's display (or, drawn offscreen, as a picture), else nowhere, logged once. A test bar presents nothing: its
 // items are the model alone, for tests of what the items hold.
 //
 //     ScopedOverride bar(StatusBar::systemOverride(), StatusBar::create(nullptr));

@@ -6,10 +6,10 @@
 #include "platform/appkit/WindowSystemX11.h"
 #include "platform/appkit/XcbTestDisplay.h"
 #include "platform/dispatch/TestEnvironment.h"
-#include "platform/graphics/GraphicsContext.h"
 #include "platform/statusnotifier/StatusBar.h"
 #include "platform/statusnotifier/StatusBarButton.h"
 #include "platform/statusnotifier/StatusItem.h"
+#include "platform/statusnotifier/TestSwatch.h"
 #include "platform/statusnotifier/TestTrayManager.h"
 
 #include <cmath>
@@ -17,30 +17,6 @@
 
 namespace platform {
 namespace {
-
-// Content of a status button: a square of one colour, with the button's transparent margins
-// beside it.
-class Swatch final : public View {
-public:
-    explicit Swatch(Color color)
-        : View({ 2, 0, 22, 22 })
-        , m_color(color)
-    {
-    }
-    void setColor(Color color)
-    {
-        m_color = color;
-        setNeedsDisplay();
-    }
-    void draw(GraphicsContext& context) override
-    {
-        context.setFillColor(m_color);
-        context.fillRect(bounds(), CompositingOperation::copy);
-    }
-
-private:
-    Color m_color;
-};
 
 constexpr std::uint32_t red = 0xffff0000;
 constexpr std::uint32_t blue = 0xff0000ff;
@@ -69,7 +45,8 @@ protected:
     std::shared_ptr<StatusItem> makeItem()
     {
         auto item = m_bar->statusItemWithLength(26);
-        m_swatch = std::make_shared<Swatch>(Color { 1, 0, 0, 1 });
+        // A red square in the middle, the button transparent on either side of it.
+        m_swatch = std::make_shared<TestSwatch>(Color { 1, 0, 0, 1 }, Rect { 2, 0, 22, 22 });
         item->button()->addSubview(m_swatch);
         return item;
     }
@@ -119,7 +96,7 @@ protected:
     std::shared_ptr<WindowSystemX11> m_windowSystem;
     std::optional<ScopedOverride<std::shared_ptr<WindowSystem>>> m_windowSystemOverride;
     std::shared_ptr<StatusBar> m_bar;
-    std::shared_ptr<Swatch> m_swatch;
+    std::shared_ptr<TestSwatch> m_swatch;
 };
 
 TEST_F(XEmbedTrayIconTest, DocksAndDrawsTheButtonOverTheTrayAtTheSizeTheTrayGivesAndAgainAtEachChange)
@@ -187,6 +164,8 @@ TEST_F(XEmbedTrayIconTest, AClickOnTheIconOpensTheMenuAtThePointer)
             return m_display.originOfViewableWindow(std::ceil(size.width), std::ceil(size.height)) == std::pair(110, 12);
         }));
         MenuView::closeOpenMenu();
+        // The menu's pointer grab has ended at the server before the next click comes.
+        m_itemConnection->sync();
     }
 }
 
