@@ -3,6 +3,7 @@
 #include "platform/testsupport/ChildProcess.h"
 #include "platform/testsupport/PrivateBusDaemon.h"
 #include "tests/integration/support/BundleTreeTest.h"
+#include "tests/integration/support/Eventually.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,7 +12,6 @@
 #include <iostream>
 #include <gtest/gtest.h>
 #include <mutex>
-#include <poll.h>
 #include <thread>
 
 namespace ampora::integration {
@@ -19,18 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// The keyboard of a Bluetooth world section, at `level` (0-1).
-platform::Value keyboard(double level)
-{
-    return platform::Value::Dictionary {
-        { "radio", "poweredOn" },
-        { "devices", platform::Value::Array { platform::Value::Dictionary {
-            { "address", "aa-bb-cc-00-00-01" }, { "name", "Keyboard" }, { "connected", true },
-            { "hid", platform::Value::Dictionary { { "class", "appleBluetoothHIDDevice" }, { "keyboard", true }, { "batteryPercent", level } } },
-        } } },
-    };
-}
 
 // A panel with one plugin, the status tray, which hosts StatusNotifierItems (and XEmbed icons).
 constexpr const char* panelConfiguration = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -54,17 +42,6 @@ constexpr const char* panelConfiguration = R"(<?xml version="1.0" encoding="UTF-
   </property>
 </channel>
 )";
-
-// Polls `done` (other processes' windows: nothing to wait on) until it answers true.
-bool eventually(const std::function<bool()>& done, std::chrono::seconds timeout = 20s)
-{
-    for (auto until = std::chrono::steady_clock::now() + timeout; std::chrono::steady_clock::now() < until;) {
-        if (done())
-            return true;
-        ::poll(nullptr, 0, 25);
-    }
-    return done();
-}
 
 // dbus-monitor on a bus, its lines collected by a thread of its own (it prints every message,
 // icons' bytes included, so it is read all the time).
