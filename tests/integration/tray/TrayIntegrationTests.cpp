@@ -217,7 +217,7 @@ protected:
 TEST_F(TrayHost, ThePanelDrawsTheIconAndReadsTheMenuThatAClickOpens)
 {
     BusMonitor monitor(m_bus.address());
-    auto configuration = start({ XFCONFD }, "xfconfd.log");
+    auto settingsDaemon = start({ XFCONFD }, "xfconfd.log");
     auto panelProcess = start({ "/usr/bin/xfce4-panel", "--disable-wm-check" }, "panel.log");
     ASSERT_TRUE(monitor.waitForLine("string \"org.kde.StatusNotifierWatcher\"")) << "the panel's tray plugin took no watcher name";
     std::optional<TopLevel> bar;
