@@ -51,6 +51,10 @@ public:
     // rebuilt as it opens; a presenter whose host keeps a copy of the menu has it rebuilt now.
     void setMenuNeedsUpdate();
 
+    // Opens the menu (if any) in our popup-menu window with its top left corner at a position in the
+    // screen's pixels from its top left corner: where the status area saw the click.
+    void popUpMenu(int x, int y);
+
     StatusItemPresenter* presenter() const { return m_presenter.get(); }
 
 private:
