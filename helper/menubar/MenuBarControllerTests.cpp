@@ -375,5 +375,13 @@ TEST_F(BusMenuBarControllerTest, ADeviceChangeSendsTheRebuiltLayoutAndANewIconTo
     EXPECT_EQ(count("LayoutUpdated"), 0);
 }
 
+TEST_F(BusMenuBarControllerTest, AHostThatReadsTheLayoutWithoutAskingToShowItFindsTheRows)
+{
+    m_provider->setDevices(devices(1));
+    auto controller = MenuBarController::createNew(m_deviceObserver);
+    ASSERT_TRUE(m_environment.runUntil([&] { return !m_item.empty(); }));
+    EXPECT_EQ(layoutLabels(), (std::vector<std::string> { "", "separator", "Magic Mouse 80%", "separator", "Battery Preferences…" }));
+}
+
 }
 }
