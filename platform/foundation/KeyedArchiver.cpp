@@ -278,8 +278,12 @@ uint64_t KeyedArchiver::addInstance(const void* object, const ArchiveClass& obje
     objectClass.encoder()(object, *this);
     m_pendingFields[base].bits = classRecord(objectClass);
     // As a dictionary keeps them: in byte order of the keys, the last value written for a key.
+    // An instance has a few keys: a stable insertion sort, without the buffer of std::stable_sort.
     auto fields = m_pendingFields.begin() + ptrdiff_t(base);
-    std::stable_sort(fields, m_pendingFields.end(), [](const Field& left, const Field& right) { return left.key < right.key; });
+    for (auto next = fields + 1; next < m_pendingFields.end(); ++next) {
+        for (auto place = next; place != fields && place->key < place[-1].key; --place)
+            std::iter_swap(place, place - 1);
+    }
     m_entries[uid].begin = static_cast<uint32_t>(m_fields.size());
     for (auto field = fields; field != m_pendingFields.end(); ++field) {
         if (field + 1 == m_pendingFields.end() || field[1].key != field->key)
