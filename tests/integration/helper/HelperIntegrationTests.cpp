@@ -496,9 +496,8 @@ TEST_F(HelperProcess, ABurstOfConnectionsLeavesNoThreadsBehind)
     ASSERT_EQ(servedAnswer().rfind("devices ", 0), 0u);
     const long before = waitForThreads(helper, 0);
     startHostile("cycle", 1000);
-    // Besides the threads it had, the helper may keep the worker pool's base of idle threads.
-    const long pool = std::max(4u, std::thread::hardware_concurrency());
-    EXPECT_LE(waitForThreads(helper, before + pool), before + pool);
+    // The workers the burst added end once they have been idle for a while (5 s).
+    EXPECT_LE(waitForThreads(helper, before), before);
 }
 
 TEST_F(HelperProcess, RunningOutOfDescriptorsBacksOffLogsOnceAndRecovers)
