@@ -150,7 +150,7 @@ bool WorkerPool::sleepLocked(std::unique_lock<std::mutex>& lock)
     Sleeper self;
     if (auto earliest = TimerService::shared().earliestDeadline(); earliest && !isWatchedLocked(*earliest))
         self.watching = earliest;
-    const bool mayEnd = !self.watching && !m_sleepers.empty();
+    const bool mayEnd = !self.watching && m_sleepers.size() >= keptIdleWorkers;
     m_sleepers.push_back(&self);
     auto woken = [&] { return self.woken; };
     bool timedOut = false;
@@ -162,7 +162,7 @@ bool WorkerPool::sleepLocked(std::unique_lock<std::mutex>& lock)
         self.wake.wait(lock, woken);
     if (!self.woken)
         std::erase(m_sleepers, &self);
-    return !(timedOut && m_jobs.empty() && !m_sleepers.empty());
+    return !(timedOut && m_jobs.empty() && m_sleepers.size() >= keptIdleWorkers);
 }
 
 void WorkerPool::runWorker()

@@ -19,7 +19,8 @@ namespace platform {
 // blocked waiting for other work (a sync from a task), so that blocked workers never starve the work
 // they wait for; a worker that finishes a job while more than `width()` workers are unblocked ends.
 // Idle workers are woken most recently idle first, so the others stay idle, and a worker that has
-// been idle for `idleTimeout` while another is idle too ends: an idle process keeps one worker.
+// been idle for `idleTimeout` while `keptIdleWorkers` others are idle too ends. Two are kept: a job
+// that hands work to another queue then finds an idle worker for it instead of starting a thread.
 //
 // Deadlines: with the real clock an idle worker waits for the earliest deadline itself (a timed wait
 // of its own, no timer thread) and calls the due entries when it comes; the work they hand to a queue
@@ -28,6 +29,7 @@ namespace platform {
 class WorkerPool {
 public:
     static constexpr Duration idleTimeout = std::chrono::seconds(5);
+    static constexpr size_t keptIdleWorkers = 2;
 
     static WorkerPool& shared();
 
