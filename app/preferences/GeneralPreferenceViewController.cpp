@@ -14,7 +14,6 @@
 #include "platform/dispatch/RunLoop.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/graphics/NamedImages.h"
-#include "platform/workspace/Workspace.h"
 
 
 namespace ampora {
@@ -33,7 +32,7 @@ GeneralPreferenceViewController::GeneralPreferenceViewController(std::shared_ptr
 {
     addActionMethod("toggleShowsInTouchBar:", [this](platform::Object* sender) { toggleShowsInTouchBar(sender); });
     addActionMethod("checkForUpdatesWithSender:", [this](platform::Object*) { m_observer->checkForUpdates(); });
-    addActionMethod("provideFeedbackWithSender:", [this](platform::Object*) { platform::Workspace::openURL(feedbackURL()); });
+    addActionMethod("provideFeedbackWithSender:", [this](platform::Object*) { openURL(feedbackURL()); });
     addActionMethod("seeOtherAppsWithSender:", [this](platform::Object*) { openURLSetting(*m_mainBundle, "AmporaHomePageURL"); });
     addActionMethod("showHelp:", [this](platform::Object*) { openURLSetting(*m_mainBundle, "AmporaHelpPageURL"); });
 }

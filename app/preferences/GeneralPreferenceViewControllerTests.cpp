@@ -6,6 +6,8 @@
 #include "platform/appkit/TextField.h"
 #include "platform/workspace/Workspace.h"
 
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 namespace ampora {
@@ -88,11 +90,17 @@ TEST_F(GeneralPreferenceViewControllerTests, TheMenuBarAndNotificationSwitchesWr
 
 TEST_F(GeneralPreferenceViewControllerTests, LinksOpenTheBundlesAddressesAndTheFeedbackSubjectCarriesTheVersion)
 {
+    // The workspace finds xdg-open on PATH; the launcher records what it would start.
+    platform::TemporaryDirectory programs;
+    std::ofstream(programs.path() / "xdg-open") << "#!/bin/sh\n";
+    std::filesystem::permissions(programs.path() / "xdg-open", std::filesystem::perms::owner_all);
+    platform::ScopedEnvironmentVariable path("PATH", programs.path().string());
     std::vector<std::string> opened;
-    platform::ScopedOverride opener(platform::Workspace::openURLOverride(), platform::Workspace::URLOpener([&](const std::string& url) {
-        opened.push_back(url);
-        return true;
-    }));
+    platform::ScopedOverride opener(platform::Workspace::launcherOverride(),
+        platform::Workspace::Launcher([&](const std::vector<std::string>& command, platform::Workspace::OpenCompletion completion) {
+            opened.push_back(command.back());
+            completion(std::nullopt);
+        }));
     auto window = show(pane);
     for (const char* identifier : { "provideFeedback", "seeOtherApps", "showHelp" })
         offscreen->click(*window, centerOf(*viewWithIdentifier<Button>(identifier)));

@@ -20,11 +20,19 @@ std::shared_ptr<platform::Image> requiredSystemImage(std::string_view name)
     return image;
 }
 
+void openURL(const std::string& url)
+{
+    platform::Workspace::shared().openURL(url, [url](const std::optional<std::string>& error) {
+        if (error)
+            Log::appLog().error("cannot open %@: %@", url, *error);
+    });
+}
+
 void openURLSetting(const platform::Bundle& bundle, const char* key)
 {
     const auto* url = bundle.objectForInfoDictionaryKey(key);
     if (url && url->stringValue() && !url->stringValue()->empty())
-        platform::Workspace::openURL(*url->stringValue());
+        openURL(*url->stringValue());
     else
         Log::appLog().error("the application bundle has no %@ setting", std::string(key));
 }

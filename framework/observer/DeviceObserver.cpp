@@ -1,5 +1,7 @@
 #include "framework/observer/DeviceObserver.h"
 
+#include "platform/foundation/ObserverList.h"
+
 #include <algorithm>
 #include <unordered_set>
 
@@ -12,6 +14,15 @@ std::shared_ptr<DeviceObserver> DeviceObserver::create()
     return observer;
 }
 
+namespace {
+const std::string refreshKey = "refresh";
+}
+
+DeviceObserver::DeviceObserver()
+    : m_refreshObservers(std::make_shared<platform::ObserverList>())
+{
+}
+
 void DeviceObserver::createPacer()
 {
     // The pacer's handler holds the observer weakly; the task on the main queue holds it strongly.
@@ -22,6 +33,7 @@ void DeviceObserver::createPacer()
         platform::DispatchQueue::main()->async([observer] {
             if (auto delegate = observer->delegate())
                 delegate->refreshDevices(*observer);
+            observer->m_refreshObservers->notify(refreshKey);
         });
     });
     m_pacer->source()->resume();
@@ -35,6 +47,11 @@ std::shared_ptr<DeviceObserverDelegate> DeviceObserver::delegate() const
 void DeviceObserver::setDelegate(std::weak_ptr<DeviceObserverDelegate> delegate)
 {
     m_delegate.set(std::move(delegate));
+}
+
+platform::Subscription DeviceObserver::observeRefreshes(std::function<void()> observer)
+{
+    return m_refreshObservers->add(refreshKey, [observer = std::move(observer)](const std::string&) { observer(); });
 }
 
 void DeviceObserver::registerDeviceProvider(std::shared_ptr<DeviceProvider> provider)

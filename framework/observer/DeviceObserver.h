@@ -4,10 +4,15 @@
 #include "framework/observer/DeviceProvider.h"
 #include "framework/observer/Pacer.h"
 #include "framework/xpc/DeviceObserverRemote.h"
+#include "platform/base/Subscription.h"
 #include "platform/base/WeakDelegate.h"
 
 #include <memory>
 #include <vector>
+
+namespace platform {
+class ObserverList;
+}
 
 namespace ampora {
 
@@ -26,6 +31,10 @@ public:
 
     virtual std::shared_ptr<DeviceObserverDelegate> delegate() const;
     virtual void setDelegate(std::weak_ptr<DeviceObserverDelegate> delegate);
+
+    // Calls `observer` on the main queue after each refresh has reached the delegate (also when
+    // there is none), for what shows the list besides the delegate; until the Subscription goes.
+    [[nodiscard]] platform::Subscription observeRefreshes(std::function<void()> observer);
 
     // Makes the observer the provider's delegate, then appends it. No check for repeats.
     virtual void registerDeviceProvider(std::shared_ptr<DeviceProvider> provider);
@@ -47,7 +56,7 @@ public:
     void checkForUpdates() override;
 
 protected:
-    DeviceObserver() = default;
+    DeviceObserver();
 
 private:
     void createPacer();
@@ -55,6 +64,7 @@ private:
     platform::WeakDelegate<DeviceObserverDelegate> m_delegate;
     std::vector<std::shared_ptr<DeviceProvider>> m_deviceProviders;
     std::shared_ptr<Pacer> m_pacer;
+    const std::shared_ptr<platform::ObserverList> m_refreshObservers;
 };
 
 }

@@ -184,6 +184,25 @@ TEST(DeviceObserver, GoneDelegateIsSkipped)
     EXPECT_EQ(paced.observer->delegate(), nullptr);
 }
 
+TEST(DeviceObserver, RefreshObserversFollowTheDelegateAlsoWithoutOneUntilTheirTokenGoes)
+{
+    PacedObserver paced;
+    std::vector<std::string> order;
+    paced.delegate->duringRefresh = [&] { order.push_back("delegate"); };
+    auto token = paced.observer->observeRefreshes([&] { order.push_back("observer"); });
+    paced.reportAt(0);
+    paced.advanceTo(1);
+    EXPECT_EQ(order, (std::vector<std::string> { "delegate", "observer" }));
+
+    paced.delegate.reset();
+    paced.reportAt(1);
+    paced.advanceTo(2);
+    token.reset();
+    paced.reportAt(2);
+    paced.advanceTo(3);
+    EXPECT_EQ(order, (std::vector<std::string> { "delegate", "observer", "observer" }));
+}
+
 TEST(DeviceObserver, AnswersDeviceRequestsAtOnceWithSnapshotsInOrder)
 {
     auto observer = DeviceObserver::create();

@@ -12,6 +12,10 @@ namespace ampora {
 
 MenuBarController::MenuBarController(std::shared_ptr<DeviceObserver> deviceObserver)
     : m_deviceObserver(std::move(deviceObserver))
+    , m_deviceRefreshes(m_deviceObserver->observeRefreshes([this] {
+        if (m_statusItem)
+            m_statusItem->setMenuNeedsUpdate();
+    }))
 {
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/appkit/ActionTarget.h"
 #include "platform/appkit/MenuDelegate.h"
+#include "platform/base/Subscription.h"
 
 #include <memory>
 #include <vector>
@@ -24,7 +25,9 @@ class DeviceObserver;
 // appends the rows to the extra's menu.
 //
 // setUpStatusItem() runs as part of creation, so the status item exists from then on; the helper's
-// application delegate only switches its visibility.
+// application delegate only switches its visibility. After each refresh of the device observer the
+// status item is told that its menu would hold other rows (StatusItem::setMenuNeedsUpdate), for
+// the status areas that keep a copy of the menu.
 //
 // Main thread only.
 class MenuBarController : public platform::MenuDelegate, public platform::ActionTarget {
@@ -54,6 +57,9 @@ protected:
     std::shared_ptr<platform::StatusItem> m_statusItem;
     const std::shared_ptr<DeviceObserver> m_deviceObserver;
     std::vector<std::shared_ptr<platform::MenuItem>> m_currentMenuItems;
+
+private:
+    platform::Subscription m_deviceRefreshes;
 };
 
 }

@@ -235,6 +235,20 @@ protected:
         return value;
     }
 
+    // The labels (or types) of the root's items, as GetLayout gives them.
+    std::vector<std::string> layoutLabels()
+    {
+        auto layout = menuCall("GetLayout", { platform::DBusValue::int32(0), platform::DBusValue::int32(-1), platform::DBusValue::strings({}) });
+        std::vector<std::string> labels;
+        if (layout.arguments.size() < 2)
+            return labels;
+        for (const auto& child : *(*layout.arguments[1].elements())[2].elements()) {
+            auto properties = (*child.unwrapped().elements())[1].propertiesValue().value();
+            labels.push_back(*(properties.contains("type") ? properties["type"] : properties["label"]).stringValue());
+        }
+        return labels;
+    }
+
     static platform::Value macBattery(int level)
     {
         return platform::Value::Dictionary { { "Current Capacity", level }, { "Max Capacity", 100 }, { "Power Source State", "Battery Power" } };
@@ -319,6 +333,46 @@ TEST_F(BusMenuBarControllerTest, AChangeOfTheComputersBatterySendsANewIconAndToo
     EXPECT_NE(itemProperty("IconPixmap"), before);
     const auto toolTip = itemProperty("ToolTip").value();
     EXPECT_TRUE((*toolTip.elements())[2].stringValue()->starts_with("Battery 55%")) << *(*toolTip.elements())[2].stringValue();
+}
+
+TEST_F(BusMenuBarControllerTest, ADeviceChangeSendsTheRebuiltLayoutAndANewIconToHostsThatReadTheMenuOnce)
+{
+    m_powerSources->setDescriptions({ macBattery(40) });
+    m_provider->setDevices(devices(1));
+    auto controller = MenuBarController::createNew(m_deviceObserver);
+    ASSERT_TRUE(m_environment.runUntil([&] { return !m_item.empty(); }));
+    std::vector<std::string> signals;
+    auto watch = m_host->matchSignal({ .sender = m_item }, [&](const platform::DBusSignal& signal) { signals.push_back(signal.member); });
+    m_environment.runUntil([] { return false; }, std::chrono::milliseconds(50));
+    auto count = [&](const char* member) { return std::count(signals.begin(), signals.end(), member); };
+
+    // Before a host has read the menu, a refresh builds nothing.
+    m_provider->report();
+    m_environment.advanceBy(platform::seconds(1));
+    m_environment.runUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_EQ(controller->statusItem()->menu()->numberOfItems(), 0);
+    EXPECT_EQ(count("LayoutUpdated"), 0);
+
+    menuCall("AboutToShowGroup", { platform::DBusValue::array("i", { platform::DBusValue::int32(0) }) });
+    EXPECT_EQ(layoutLabels(), (std::vector<std::string> { "", "separator", "Magic Mouse 80%", "separator", "Battery Preferences…" }));
+
+    signals.clear();
+    m_provider->setDevices(devices(2));
+    m_provider->report();
+    m_powerSources->setDescriptions({ macBattery(55) });
+    m_powerSources->postChange();
+    m_environment.advanceBy(platform::seconds(1));
+    ASSERT_TRUE(m_environment.runUntil([&] { return count("LayoutUpdated") && count("NewIcon"); }));
+    EXPECT_EQ(layoutLabels(),
+        (std::vector<std::string> { "", "separator", "Magic Keyboard 80%", "Magic Mouse 80%", "separator", "Battery Preferences…" }));
+
+    // A refresh that changes nothing rebuilds the same layout and wakes no host.
+    m_environment.runUntil([] { return false; }, std::chrono::milliseconds(50));
+    signals.clear();
+    m_provider->report();
+    m_environment.advanceBy(platform::seconds(1));
+    m_environment.runUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_EQ(count("LayoutUpdated"), 0);
 }
 
 }

@@ -6,6 +6,7 @@
 #include "platform/appkit/OffscreenWindowTest.h"
 #include "platform/appkit/View.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace platform {
@@ -200,6 +201,29 @@ TEST_F(MenuTests, ThePointerAndArrowsHighlightSelectableItemsAndReturnChoosesOne
     offscreen->pressKey(*window, "\r", SpecialKey::returnKey);
     EXPECT_EQ(pane->deletions, 1);
     EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(MenuTests, AnOpenMenuFitsARowThatResizesItselfAndKeepsItsTopLeftCorner)
+{
+    auto menu = std::make_shared<Menu>();
+    auto summary = std::make_shared<View>(Rect { 0, 0, 300, 20 });
+    menu->addItem(std::make_shared<MenuItem>());
+    menu->itemAtIndex(0)->setView(summary);
+    menu->addItem(std::make_shared<MenuItem>("Battery Preferences…", "open:"));
+    auto window = MenuView::popUpAtScreenLocation(menu, { 10, 500 });
+    const Rect opened = window->frame();
+    auto& view = static_cast<MenuView&>(*window->contentView());
+    const Rect lastRow = view.rectOfItem(*menu->itemAtIndex(1));
+
+    // Measured after opening, as the battery summary does on the next turn of the run loop.
+    summary->setFrame({ 0, 0, 320, 66 });
+    window->displayIfNeeded();
+    EXPECT_EQ(window->frame(), Rect(10, opened.minY() - 46, 320, opened.size.height + 46));
+    EXPECT_EQ(view.rectOfItem(*menu->itemAtIndex(1)).minY(), lastRow.minY()) << "the last row stays at the bottom";
+    EXPECT_EQ(summary->frame().origin, view.rectOfItem(*menu->itemAtIndex(0)).origin);
+    ASSERT_TRUE(offscreen->presentedBitmap(*window));
+    EXPECT_EQ(offscreen->presentedBitmap(*window)->pixelsHigh(), static_cast<int>(std::ceil(window->frame().size.height * window->backingScaleFactor())));
+    MenuView::closeOpenMenu();
 }
 
 } // namespace

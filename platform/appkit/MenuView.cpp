@@ -118,6 +118,8 @@ Size MenuView::fittingSize() const
 
 void MenuView::layout()
 {
+    m_rowFrames.clear();
+    fitWindow();
     std::vector<View*> shown;
     for (const auto& item : m_menu->items()) {
         if (!item->view() || item->isHidden())
@@ -127,12 +129,25 @@ void MenuView::layout()
         Rect row = rectOfItem(*item);
         item->view()->setFrameOrigin(row.origin);
         shown.push_back(item->view().get());
+        // A row that changes its size later (a summary that measures itself) moves the others.
+        m_rowFrames.push_back(item->view()->addObserver("frame", [this](const std::string&) { setNeedsLayout(); }));
     }
     for (auto& subview : std::vector(subviews())) {
         if (std::find(shown.begin(), shown.end(), subview.get()) == shown.end())
             subview->removeFromSuperview();
     }
     View::layout();
+}
+
+void MenuView::fitWindow()
+{
+    Window* shownIn = window();
+    if (!shownIn || shownIn->contentView().get() != this)
+        return;
+    const Size size = fittingSize();
+    const Rect frame = shownIn->frame();
+    if (size != frame.size)
+        shownIn->setFrame({ frame.minX(), frame.maxY() - size.height, size.width, size.height });
 }
 
 void MenuView::draw(GraphicsContext& context)

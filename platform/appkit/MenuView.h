@@ -21,8 +21,9 @@ class MenuItem;
 //
 // popUp() opens the menu (Menu::willOpen, which lets the delegate rebuild it) in a popup-menu
 // window whose top left corner is at the location (in the view's window, or on the screen for
-// popUpAtScreenLocation); one popup menu is open at a time (a new one closes the last). Closing
-// calls Menu::didClose. Main thread only (checked in debug builds).
+// popUpAtScreenLocation), and which keeps fitting the rows when they change (a custom view that
+// resizes itself); one popup menu is open at a time (a new one closes the last). Closing calls
+// Menu::didClose. Main thread only (checked in debug builds).
 class MenuView : public View {
 public:
     explicit MenuView(std::shared_ptr<Menu> menu);
@@ -58,6 +59,8 @@ public:
 
 private:
     double rowHeight(const MenuItem& item) const;
+    // The popup window takes the menu's fitting size, its top left corner staying where it is.
+    void fitWindow();
     void choose(const std::shared_ptr<MenuItem>& item);
     static bool isSelectable(const MenuItem& item);
     void highlight(const std::shared_ptr<MenuItem>& item);
@@ -65,6 +68,7 @@ private:
 
     std::shared_ptr<Menu> m_menu;
     Subscription m_changes;
+    std::vector<Subscription> m_rowFrames;
     std::weak_ptr<MenuItem> m_highlighted;
 };
 

@@ -42,6 +42,8 @@ public:
     std::vector<Window*> visibleWindows() const;
     // The last bitmap the window presented; none before its first display.
     const Bitmap* presentedBitmap(const Window& window) const;
+    // The folder that receives the windows' PNGs, if any.
+    const std::optional<std::filesystem::path>& pngFolder() const { return m_pngFolder; }
     // Where the window's PNG is written, when there is a folder.
     std::optional<std::filesystem::path> pngPath(const Window& window) const;
 

@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <unistd.h>
 #include <vector>
 
@@ -400,27 +399,8 @@ void WindowSystemX11::setTitle(Entry& entry, const std::string& title)
 
 void WindowSystemX11::putImage(const Entry& entry)
 {
-    if (!entry.mapped || !entry.bitmap)
-        return;
-    const Bitmap& bitmap = *entry.bitmap;
-    auto* c = m_connection->connection();
-    const int rowBytes = bitmap.pixelsWide() * 4;
-    // A request's length counts 4-byte units, PutImage's header included.
-    const std::uint64_t requestBytes = std::uint64_t(xcb_get_maximum_request_length(c)) * 4 - 64;
-    const int rowsPerRequest = std::max<int>(1, requestBytes / rowBytes);
-    std::vector<std::uint8_t> rows;
-    for (int top = 0; top < bitmap.pixelsHigh(); top += rowsPerRequest) {
-        int count = std::min(rowsPerRequest, bitmap.pixelsHigh() - top);
-        const std::uint8_t* data = bitmap.data() + std::size_t(top) * bitmap.bytesPerRow();
-        if (bitmap.bytesPerRow() != rowBytes) {
-            rows.resize(std::size_t(count) * rowBytes);
-            for (int row = 0; row < count; ++row)
-                std::memcpy(rows.data() + std::size_t(row) * rowBytes, data + std::size_t(row) * bitmap.bytesPerRow(), rowBytes);
-            data = rows.data();
-        }
-        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, entry.id, m_gc, bitmap.pixelsWide(), count, 0, top, 0,
-            m_connection->screen().root_depth, std::uint32_t(count) * rowBytes, data);
-    }
+    if (entry.mapped && entry.bitmap)
+        m_connection->putImage(entry.id, m_gc, m_connection->screen().root_depth, *entry.bitmap);
 }
 
 void WindowSystemX11::grabInput(const Entry& entry)

@@ -56,6 +56,8 @@ public:
     void forget(Window&) override;
 
     XcbConnection& connection() const { return *m_connection; }
+    // The same connection, for what else shows itself on this display (the system tray's icons).
+    const std::shared_ptr<XcbConnection>& sharedConnection() const { return m_connection; }
     // The X window that shows `window`; none before it was first shown or after it was forgotten.
     std::optional<std::uint32_t> xWindow(const Window&) const;
 

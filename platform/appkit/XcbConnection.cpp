@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace platform {
 
@@ -31,7 +32,7 @@ std::shared_ptr<XcbConnection> XcbConnection::open(const std::string& displayNam
         xcb_disconnect(connection);
         return nullptr;
     }
-    std::shared_ptr<XcbConnection> result(new XcbConnection(connection, screens.data));
+    std::shared_ptr<XcbConnection> result(new XcbConnection(connection, screens.data, screenNumber));
     std::weak_ptr<XcbConnection> weak = result;
     result->m_watch = RunLoop::main().addFileDescriptor(xcb_get_file_descriptor(connection), [weak] {
         if (auto connection = weak.lock())
@@ -40,9 +41,10 @@ std::shared_ptr<XcbConnection> XcbConnection::open(const std::string& displayNam
     return result;
 }
 
-XcbConnection::XcbConnection(xcb_connection_t* connection, const xcb_screen_t* screen)
+XcbConnection::XcbConnection(xcb_connection_t* connection, const xcb_screen_t* screen, int screenNumber)
     : m_connection(connection)
     , m_screen(screen)
+    , m_screenNumber(screenNumber)
 {
 }
 
@@ -124,6 +126,48 @@ void XcbConnection::setCardinalsProperty(xcb_window_t window, std::string_view n
 void XcbConnection::setTextProperty(xcb_window_t window, std::string_view name, std::string_view utf8)
 {
     setProperty(window, atom(name), atom("UTF8_STRING"), 8, utf8.data(), utf8.size());
+}
+
+void XcbConnection::putImage(xcb_drawable_t drawable, xcb_gcontext_t gc, std::uint8_t depth, const Bitmap& bitmap, int x, int y)
+{
+    PLATFORM_ASSERT_MAIN_THREAD();
+    const int rowBytes = bitmap.pixelsWide() * 4;
+    if (rowBytes == 0)
+        return;
+    // A request's length counts 4-byte units, PutImage's header included.
+    const std::uint64_t requestBytes = std::uint64_t(xcb_get_maximum_request_length(m_connection)) * 4 - 64;
+    const int rowsPerRequest = std::max<int>(1, requestBytes / rowBytes);
+    std::vector<std::uint8_t> rows;
+    for (int top = 0; top < bitmap.pixelsHigh(); top += rowsPerRequest) {
+        int count = std::min(rowsPerRequest, bitmap.pixelsHigh() - top);
+        const std::uint8_t* data = bitmap.data() + std::size_t(top) * bitmap.bytesPerRow();
+        if (bitmap.bytesPerRow() != rowBytes) {
+            rows.resize(std::size_t(count) * rowBytes);
+            for (int row = 0; row < count; ++row)
+                std::memcpy(rows.data() + std::size_t(row) * rowBytes, data + std::size_t(row) * bitmap.bytesPerRow(), rowBytes);
+            data = rows.data();
+        }
+        xcb_put_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, gc, bitmap.pixelsWide(), count, x, y + top, 0,
+            depth, std::uint32_t(count) * rowBytes, data);
+    }
+}
+
+std::optional<Bitmap> XcbConnection::image(xcb_drawable_t drawable, int width, int height)
+{
+    PLATFORM_ASSERT_MAIN_THREAD();
+    auto cookie = xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, 0, 0, width, height, ~0u);
+    // A refusal (the window is not viewable yet, say) is an answer here, not an error to log.
+    xcb_generic_error_t* error = nullptr;
+    auto reply = owned(xcb_get_image_reply(m_connection, cookie, &error));
+    std::free(error);
+    scheduleQueuedEvents();
+    if (!reply || xcb_get_image_data_length(reply.get()) < width * height * 4)
+        return std::nullopt;
+    Bitmap bitmap(width, height, PixelFormat::argb32);
+    const auto* pixels = xcb_get_image_data(reply.get());
+    for (int row = 0; row < bitmap.pixelsHigh(); ++row)
+        std::memcpy(bitmap.data() + std::size_t(row) * bitmap.bytesPerRow(), pixels + std::size_t(row) * width * 4, std::size_t(width) * 4);
+    return bitmap;
 }
 
 std::optional<std::uint8_t> XcbConnection::extensionFirstEvent(xcb_extension_t* extension)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/base/Subscription.h"
+#include "platform/graphics/Bitmap.h"
 
 #include <xcb/xcb.h>
 
@@ -60,8 +61,9 @@ public:
     XcbConnection& operator=(const XcbConnection&) = delete;
 
     xcb_connection_t* connection() const { return m_connection; }
-    // The default screen of the display.
+    // The default screen of the display, and its number (the N of ":0.N").
     const xcb_screen_t& screen() const { return *m_screen; }
+    int screenNumber() const { return m_screenNumber; }
     xcb_window_t root() const { return m_screen->root; }
     bool hasError() const;
 
@@ -82,6 +84,13 @@ public:
     void setCardinalsProperty(xcb_window_t window, std::string_view name, const std::vector<std::uint32_t>&);
     void setTextProperty(xcb_window_t window, std::string_view name, std::string_view utf8);
 
+    // Copies an argb32 bitmap into `drawable` at (x, y) as a Z-format image of `depth` (24 or 32:
+    // the native-endian 0xAARRGGBB words as they are), in as many requests as its size needs.
+    void putImage(xcb_drawable_t drawable, xcb_gcontext_t gc, std::uint8_t depth, const Bitmap&, int x = 0, int y = 0);
+    // The pixels of a viewable window (or a pixmap) of that size as an argb32 bitmap of the words the
+    // server holds (alpha as the drawable's depth has it); none when the server refuses.
+    std::optional<Bitmap> image(xcb_drawable_t drawable, int width, int height);
+
     // The first event code of an extension, none when the server lacks it.
     std::optional<std::uint8_t> extensionFirstEvent(xcb_extension_t*);
 
@@ -94,7 +103,7 @@ public:
     void sync();
 
 private:
-    XcbConnection(xcb_connection_t*, const xcb_screen_t*);
+    XcbConnection(xcb_connection_t*, const xcb_screen_t*, int screenNumber);
     void readable();
     void scheduleQueuedEvents();
     void handle(xcb_generic_event_t*);
@@ -102,6 +111,7 @@ private:
 
     xcb_connection_t* m_connection;
     const xcb_screen_t* m_screen;
+    int m_screenNumber;
     Subscription m_watch;
     std::unordered_map<std::string, xcb_atom_t> m_atoms;
     std::uint64_t m_lastHandlerID = 0;

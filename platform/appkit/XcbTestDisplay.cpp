@@ -136,18 +136,15 @@ Bitmap XcbTestDisplay::windowImage(xcb_window_t window)
     XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
     if (!geometry)
         throw std::runtime_error("XcbTestDisplay: no such window");
-    auto cookie = xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0, geometry->width, geometry->height, ~0u);
-    XcbReply<xcb_get_image_reply_t> image(xcb_get_image_reply(c, cookie, nullptr));
-    if (!image)
+    auto bitmap = m_connection->image(window, geometry->width, geometry->height);
+    if (!bitmap)
         throw std::runtime_error("XcbTestDisplay: cannot read the window's image");
-    Bitmap bitmap(geometry->width, geometry->height, PixelFormat::argb32);
-    const auto* pixels = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(image.get()));
-    for (int y = 0; y < bitmap.pixelsHigh(); ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(bitmap.data() + y * bitmap.bytesPerRow());
-        for (int x = 0; x < bitmap.pixelsWide(); ++x)
-            row[x] = pixels[y * geometry->width + x] | 0xff000000u;
+    for (int y = 0; y < bitmap->pixelsHigh(); ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(bitmap->data() + y * bitmap->bytesPerRow());
+        for (int x = 0; x < bitmap->pixelsWide(); ++x)
+            row[x] |= 0xff000000u;
     }
-    return bitmap;
+    return *bitmap;
 }
 
 std::optional<std::pair<int, int>> XcbTestDisplay::originOfViewableWindow(int width, int height)

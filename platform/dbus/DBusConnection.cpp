@@ -7,6 +7,7 @@
 #include "platform/dispatch/ThreadChecks.h"
 #include "platform/log/LogHandle.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -107,28 +108,33 @@ struct DBusConnection::Export {
     std::map<std::string, DBusInterface> interfaces;
 };
 
-std::shared_ptr<DBusConnection> DBusConnection::sharedBus(int (*open)(sd_bus**), const char* what)
+std::shared_ptr<DBusConnection> DBusConnection::sharedBus(int (*open)(sd_bus**), const char* addressVariable, const char* what)
 {
+    struct Shared {
+        std::shared_ptr<DBusConnection> connection;
+        std::string address;
+    };
     static std::mutex mutex;
-    static std::map<int (*)(sd_bus**), std::shared_ptr<DBusConnection>> connections;
+    static std::map<int (*)(sd_bus**), Shared> connections;
     std::lock_guard lock(mutex);
-    auto& connection = connections[open];
-    if (!connection || !connection->isConnected()) {
+    auto& shared = connections[open];
+    const std::string address = text(std::getenv(addressVariable));
+    if (!shared.connection || !shared.connection->isConnected() || shared.address != address) {
         sd_bus* raw = nullptr;
         int result = open(&raw);
-        connection = start(raw, result, what);
+        shared = { start(raw, result, what), address };
     }
-    return connection;
+    return shared.connection;
 }
 
 std::shared_ptr<DBusConnection> DBusConnection::systemBus()
 {
-    return sharedBus(sd_bus_open_system, "the system bus");
+    return sharedBus(sd_bus_open_system, "DBUS_SYSTEM_BUS_ADDRESS", "the system bus");
 }
 
 std::shared_ptr<DBusConnection> DBusConnection::sessionBus()
 {
-    return sharedBus(sd_bus_open_user, "the session bus");
+    return sharedBus(sd_bus_open_user, "DBUS_SESSION_BUS_ADDRESS", "the session bus");
 }
 
 std::shared_ptr<DBusConnection> DBusConnection::connect(const std::string& address)

@@ -41,8 +41,8 @@ class DBusConnection : public std::enable_shared_from_this<DBusConnection> {
 public:
     // The process's one connection to the system bus (DBUS_SYSTEM_BUS_ADDRESS, else the standard
     // socket) and to the session bus (DBUS_SESSION_BUS_ADDRESS), shared by every user. Made on
-    // first use, and again after the bus closed the previous one; nullptr when the bus cannot be
-    // reached (logged at debug level). Any thread.
+    // first use, and again after the bus closed the previous one or the variable changed (a test's
+    // private bus); nullptr when the bus cannot be reached (logged at debug level). Any thread.
     static std::shared_ptr<DBusConnection> systemBus();
     static std::shared_ptr<DBusConnection> sessionBus();
     // A connection of its own to the bus at `address` ("unix:path=/run/..."); nullptr when it
@@ -91,7 +91,7 @@ private:
     struct Registration;
 
     explicit DBusConnection(sd_bus* bus);
-    static std::shared_ptr<DBusConnection> sharedBus(int (*open)(sd_bus**), const char* what);
+    static std::shared_ptr<DBusConnection> sharedBus(int (*open)(sd_bus**), const char* addressVariable, const char* what);
     static std::shared_ptr<DBusConnection> start(sd_bus* bus, int openResult, const char* what);
     void watch();
     void process();

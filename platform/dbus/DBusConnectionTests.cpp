@@ -210,5 +210,21 @@ TEST_F(DBusConnectionTest, AClosedBusEndsCallsWithAnErrorAndTheSharedBusIsMadeAg
     EXPECT_EQ(DBusConnection::systemBus(), nullptr);
 }
 
+TEST(DBusConnection, TheSharedBusFollowsItsAddressVariable)
+{
+    TestEnvironment environment;
+    PrivateBusDaemon first;
+    PrivateBusDaemon second;
+    ScopedEnvironmentVariable address("DBUS_SESSION_BUS_ADDRESS", first.address());
+    auto one = DBusConnection::sessionBus();
+    ASSERT_TRUE(one);
+    EXPECT_EQ(DBusConnection::sessionBus(), one);
+    ScopedEnvironmentVariable changed("DBUS_SESSION_BUS_ADDRESS", second.address());
+    auto two = DBusConnection::sessionBus();
+    ASSERT_TRUE(two);
+    EXPECT_NE(two, one);
+    EXPECT_TRUE(two->isConnected());
+}
+
 }
 }

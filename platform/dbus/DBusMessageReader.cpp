@@ -1,5 +1,7 @@
 #include "platform/dbus/DBusMessageReader.h"
 
+#include <cstdint>
+#include <string_view>
 #include <systemd/sd-bus.h>
 
 namespace platform {
@@ -79,6 +81,14 @@ std::optional<DBusValue> DBusMessageReader::read()
 
 std::optional<DBusValue> DBusMessageReader::readContainer(char type, const char* contents)
 {
+    if (type == 'a' && contents && std::string_view(contents) == "y") {
+        const void* data = nullptr;
+        size_t size = 0;
+        if (sd_bus_message_read_array(m_message, 'y', &data, &size) < 0)
+            return std::nullopt;
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        return DBusValue::bytes(std::vector<std::uint8_t>(bytes, bytes + size));
+    }
     if (sd_bus_message_enter_container(m_message, type, contents) <= 0)
         return std::nullopt;
     auto children = readAll();

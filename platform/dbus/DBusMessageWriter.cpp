@@ -60,6 +60,8 @@ int DBusMessageWriter::append(const DBusValue& value)
     case 'r':
     case 'e':
     case 'v': {
+        if (const auto* bytes = value.bytesData())
+            return sd_bus_message_append_array(m_message, 'y', bytes->data(), bytes->size());
         std::string contents = type == 'a' ? value.elementSignature()
             : type == 'v'                   ? value.elements()->front().signature()
                                             : innerSignature(value.signature());

@@ -26,15 +26,19 @@ DBusValue DBusValue::signature(std::string value) { return DBusValue('g', std::m
 
 DBusValue DBusValue::array(std::string elementSignature, Elements elements)
 {
+    if (elementSignature == "y") {
+        std::vector<std::uint8_t> bytes;
+        bytes.reserve(elements.size());
+        for (const auto& element : elements)
+            bytes.push_back(static_cast<std::uint8_t>(element.unsignedValue().value_or(0)));
+        return DBusValue::bytes(std::move(bytes));
+    }
     return DBusValue('a', std::move(elements), std::move(elementSignature));
 }
 
-DBusValue DBusValue::bytes(const std::vector<std::uint8_t>& bytes)
+DBusValue DBusValue::bytes(std::vector<std::uint8_t> bytes)
 {
-    Elements elements;
-    for (auto byte : bytes)
-        elements.push_back(DBusValue::byte(byte));
-    return array("y", std::move(elements));
+    return DBusValue('a', std::move(bytes), "y");
 }
 
 DBusValue DBusValue::strings(const std::vector<std::string>& strings)
@@ -134,12 +138,14 @@ const DBusValue& DBusValue::unwrapped() const
 
 std::optional<std::vector<std::uint8_t>> DBusValue::bytesValue() const
 {
-    if (m_type != 'a' || m_elementSignature != "y")
-        return std::nullopt;
-    std::vector<std::uint8_t> bytes;
-    for (const auto& element : *elements())
-        bytes.push_back(static_cast<std::uint8_t>(*element.unsignedValue()));
-    return bytes;
+    if (const auto* bytes = bytesData())
+        return *bytes;
+    return std::nullopt;
+}
+
+const std::vector<std::uint8_t>* DBusValue::bytesData() const
+{
+    return std::get_if<std::vector<std::uint8_t>>(&m_storage);
 }
 
 std::optional<std::vector<std::string>> DBusValue::stringsValue() const

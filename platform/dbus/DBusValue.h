@@ -42,7 +42,9 @@ public:
     static DBusValue signature(std::string value);
     // An array whose elements all have the signature `elementSignature` ("s", "{sv}", "ay").
     static DBusValue array(std::string elementSignature, Elements elements);
-    static DBusValue bytes(const std::vector<std::uint8_t>& bytes);
+    // An "ay", kept as its bytes (an icon's pixels are not a vector of values): it has no
+    // elements(), only bytesValue() and bytesData().
+    static DBusValue bytes(std::vector<std::uint8_t> bytes);
     static DBusValue strings(const std::vector<std::string>& strings);
     // A dictionary entry, for arrays of signature "{kv}".
     static DBusValue entry(DBusValue key, DBusValue value);
@@ -64,7 +66,8 @@ public:
     std::optional<double> realValue() const;
     // The text of a string, object path or signature.
     const std::string* stringValue() const;
-    // The elements of an array or structure, the two halves of an entry, the contents of a variant.
+    // The elements of an array other than "ay" or of a structure, the two halves of an entry, the
+    // contents of a variant.
     const Elements* elements() const;
     // The element signature of an array.
     const std::string& elementSignature() const { return m_elementSignature; }
@@ -74,13 +77,15 @@ public:
     // An "ay" as bytes; an "as" or "ao" as texts; an "a{sv}" (or any "a{s...}" or "a{o...}") as a map whose
     // variants are unwrapped. Nothing when the value has another type.
     std::optional<std::vector<std::uint8_t>> bytesValue() const;
+    // The bytes of an "ay" in place; nullptr for other types.
+    const std::vector<std::uint8_t>* bytesData() const;
     std::optional<std::vector<std::string>> stringsValue() const;
     std::optional<std::map<std::string, DBusValue>> propertiesValue() const;
 
     bool operator==(const DBusValue&) const = default;
 
 private:
-    using Storage = std::variant<std::uint64_t, std::int64_t, double, std::string, Elements>;
+    using Storage = std::variant<std::uint64_t, std::int64_t, double, std::string, Elements, std::vector<std::uint8_t>>;
     DBusValue(char type, Storage storage, std::string elementSignature = {});
 
     char m_type = 'y';

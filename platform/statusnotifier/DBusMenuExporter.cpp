@@ -103,9 +103,14 @@ void DBusMenuExporter::exportObject()
         const auto parent = argumentInt(arguments, 0);
         if (!self.exists(parent))
             return invalidArguments();
-        return answer({ DBusValue::uint32(self.m_revision), self.layout(parent, argumentInt(arguments, 1)) });
+        self.m_hostHasRead = true;
+        auto layout = self.layout(parent, argumentInt(arguments, 1));
+        if (parent == 0 && argumentInt(arguments, 1) == -1)
+            self.m_announcedLayout = layout;
+        return answer({ DBusValue::uint32(self.m_revision), std::move(layout) });
     });
     interface.methods["GetGroupProperties"] = call([](DBusMenuExporter& self, const DBusValue::Elements& arguments) {
+        self.m_hostHasRead = true;
         auto ids = arguments.empty() ? std::vector<std::int32_t> {} : argumentIds(arguments[0]);
         if (ids.empty() && self.m_menu)
             for (int index = 0; index <= self.m_menu->numberOfItems(); ++index)
@@ -121,6 +126,7 @@ void DBusMenuExporter::exportObject()
         const std::string* name = arguments.size() > 1 ? arguments[1].stringValue() : nullptr;
         if (!self.exists(id) || !name)
             return invalidArguments();
+        self.m_hostHasRead = true;
         auto properties = self.properties(id);
         auto found = properties.find(*name);
         if (found == properties.end())
@@ -179,12 +185,34 @@ void DBusMenuExporter::menuDidChange()
     if (std::exchange(m_updateScheduled, true))
         return;
     DispatchQueue::main()->async([weak = weak_from_this()] {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        self->m_updateScheduled = false;
-        self->m_bus->emitSignal(self->m_path, menuInterface, "LayoutUpdated", { DBusValue::uint32(self->m_revision), DBusValue::int32(0) });
+        if (auto self = weak.lock())
+            self->announceLayout();
     });
+}
+
+void DBusMenuExporter::announceLayout()
+{
+    m_updateScheduled = false;
+    // Until a host has read the menu, nothing it holds can be stale: the layout is not worked out.
+    if (m_hostHasRead) {
+        auto current = layout(0, -1);
+        if (current == m_announcedLayout)
+            return;
+        m_announcedLayout = std::move(current);
+    }
+    m_bus->emitSignal(m_path, menuInterface, "LayoutUpdated", { DBusValue::uint32(m_revision), DBusValue::int32(0) });
+}
+
+void DBusMenuExporter::rebuild()
+{
+    PLATFORM_ASSERT_MAIN_THREAD();
+    auto menu = m_menu;
+    if (!menu || !m_hostHasRead)
+        return;
+    const bool wasOpen = menu->isOpen();
+    menu->willOpen();
+    if (!wasOpen)
+        menu->didClose();
 }
 
 std::shared_ptr<MenuItem> DBusMenuExporter::item(std::int32_t id) const
@@ -233,6 +261,7 @@ bool DBusMenuExporter::aboutToShow(std::int32_t id)
 {
     if (id != 0 || !m_menu)
         return false;
+    m_hostHasRead = true;
     const auto before = m_revision;
     auto menu = m_menu;
     menu->willOpen();

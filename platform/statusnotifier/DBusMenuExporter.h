@@ -23,8 +23,10 @@ class MenuItem;
 //
 // AboutToShow and AboutToShowGroup of the root open the menu (Menu::willOpen, so the delegate
 // rebuilds it) and answer whether the layout changed; Event "clicked" sends an enabled item's
-// action, "closed" of the root closes the menu. Every change of the menu raises the revision and
-// sends LayoutUpdated once per run-loop turn.
+// action, "closed" of the root closes the menu. Every change of the menu raises the revision;
+// LayoutUpdated follows once per run-loop turn, and once a host has read the menu only when the
+// layout differs from the one it read or was told of last (a rebuild into the same rows wakes no
+// host).
 //
 // Main thread only; the export ends with the object.
 class DBusMenuExporter final : public std::enable_shared_from_this<DBusMenuExporter> {
@@ -36,10 +38,15 @@ public:
 
     void setMenu(std::shared_ptr<Menu> menu);
     std::uint32_t revision() const { return m_revision; }
+    // Has the menu's delegate build the menu again as an opening does (Menu::willOpen, then
+    // didClose unless the menu was open), for the hosts that read the layout once and hear of
+    // changes only through LayoutUpdated; nothing until a host has read the menu.
+    void rebuild();
 
 private:
     void exportObject();
     void menuDidChange();
+    void announceLayout();
     std::shared_ptr<MenuItem> item(std::int32_t id) const;
     bool exists(std::int32_t id) const;
     DBusProperties properties(std::int32_t id) const;
@@ -52,6 +59,8 @@ private:
     std::shared_ptr<Menu> m_menu;
     std::uint32_t m_revision = 1;
     bool m_updateScheduled = false;
+    bool m_hostHasRead = false;
+    DBusValue m_announcedLayout;
     Subscription m_changes;
     Subscription m_export;
 };

@@ -2,24 +2,16 @@
 
 #include "platform/dbus/DBusConnection.h"
 #include "platform/dispatch/ThreadChecks.h"
-#include "platform/log/LogHandle.h"
+#include "platform/statusnotifier/StatusAreaPresenter.h"
 #include "platform/statusnotifier/StatusItem.h"
-#include "platform/statusnotifier/StatusNotifierItem.h"
 
 namespace platform {
 
 namespace {
 
-std::unique_ptr<StatusItemPresenter> exportOnSessionBus(StatusItem& item)
+std::unique_ptr<StatusItemPresenter> presentInStatusArea(StatusItem& item)
 {
-    auto bus = DBusConnection::sessionBus();
-    if (!bus) {
-        static bool logged = false;
-        if (!std::exchange(logged, true))
-            LogHandle::named("platform", "StatusBar").info("no session bus: the status item is not shown");
-        return nullptr;
-    }
-    return std::make_unique<StatusNotifierItem>(item, std::move(bus));
+    return std::make_unique<StatusAreaPresenter>(item, DBusConnection::sessionBus());
 }
 
 }
@@ -34,7 +26,7 @@ std::shared_ptr<StatusBar> StatusBar::system()
 {
     if (auto bar = systemOverride().get())
         return bar;
-    static const auto bar = create(exportOnSessionBus);
+    static const auto bar = create(presentInStatusArea);
     return bar;
 }
 

@@ -10,10 +10,11 @@ namespace platform {
 
 class StatusItem;
 
-// The desktop's status area, where status items show. The system bar presents each item as a
-// StatusNotifierItem on the session bus (hosted by the panels that speak that protocol); without
-// a session bus items exist but show nowhere, which is logged once. A test bar presents nothing:
-// its items are the model alone, for tests of what the items hold.
+// The desktop's status area, where status items show. The system bar presents each item in the
+// status area the desktop has (StatusAreaPresenter): as a StatusNotifierItem on the session bus
+// while a watcher is there (the panels that speak that protocol), else in the X11 system tray of
+// the window system's display (or, drawn offscreen, as a picture), else nowhere, logged once. A test bar presents nothing: its
+// items are the model alone, for tests of what the items hold.
 //
 //     ScopedOverride bar(StatusBar::systemOverride(), StatusBar::create(nullptr));
 //
@@ -22,7 +23,7 @@ class StatusBar {
 public:
     using PresenterFactory = std::function<std::unique_ptr<StatusItemPresenter>(StatusItem&)>;
 
-    // A test's override, else the bar that exports over the session bus.
+    // A test's override, else the bar that shows items in the desktop's status area.
     static std::shared_ptr<StatusBar> system();
     static OverrideSlot<std::shared_ptr<StatusBar>>& systemOverride();
     // A bar whose items get their presenter from `factory` (none: nothing presents them).

@@ -1,5 +1,6 @@
 #include "platform/statusnotifier/StatusItem.h"
 
+#include "platform/appkit/MenuView.h"
 #include "platform/appkit/Window.h"
 #include "platform/appkit/WindowSystem.h"
 #include "platform/dispatch/ThreadChecks.h"
@@ -92,6 +93,24 @@ void StatusItem::setMenu(std::shared_ptr<Menu> menu)
         return;
     m_menu = std::move(menu);
     notify(StatusItemPresenter::Change::menu);
+}
+
+void StatusItem::setMenuNeedsUpdate()
+{
+    PLATFORM_ASSERT_MAIN_THREAD();
+    if (m_menu)
+        notify(StatusItemPresenter::Change::menuContent);
+}
+
+void StatusItem::popUpMenu(int x, int y)
+{
+    PLATFORM_ASSERT_MAIN_THREAD();
+    if (!m_menu)
+        return;
+    auto windowSystem = WindowSystem::shared();
+    const double scale = windowSystem->backingScaleFactor();
+    const Rect screen = windowSystem->primaryScreenFrame();
+    MenuView::popUpAtScreenLocation(m_menu, { x / scale, screen.size.height - y / scale });
 }
 
 void StatusItem::buttonDidDisplay()

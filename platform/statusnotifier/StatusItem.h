@@ -47,6 +47,13 @@ public:
 
     const std::shared_ptr<Menu>& menu() const { return m_menu; }
     void setMenu(std::shared_ptr<Menu> menu);
+    // What the menu's delegate would put in the menu has changed (the items it lists). A menu is
+    // rebuilt as it opens; a presenter whose host keeps a copy of the menu has it rebuilt now.
+    void setMenuNeedsUpdate();
+
+    // Opens the menu (if any) in our popup-menu window with its top left corner at a position in the
+    // screen's pixels from its top left corner: where the status area saw the click.
+    void popUpMenu(int x, int y);
 
     StatusItemPresenter* presenter() const { return m_presenter.get(); }
 

@@ -8,7 +8,8 @@ class StatusItem;
 // the status bar for each item, owned by the item. Main thread only.
 class StatusItemPresenter {
 public:
-    enum class Change { visibility, length, content, menu };
+    // menu: another menu was set; menuContent: the menu's delegate would build it differently now.
+    enum class Change { visibility, length, content, menu, menuContent };
 
     virtual ~StatusItemPresenter() = default;
     virtual void statusItemDidChange(StatusItem& item, Change change) = 0;

@@ -1,7 +1,5 @@
 #include "platform/statusnotifier/StatusNotifierItem.h"
 
-#include "platform/appkit/MenuView.h"
-#include "platform/appkit/WindowSystem.h"
 #include "platform/dbus/DBusConnection.h"
 #include "platform/dispatch/ThreadChecks.h"
 #include "platform/graphics/Bitmap.h"
@@ -48,8 +46,6 @@ StatusNotifierItem::StatusNotifierItem(StatusItem& item, std::shared_ptr<DBusCon
 {
     m_watcher = m_bus->watchNameOwner(watcherName, [this](const std::string& owner) {
         m_watcherOwner = owner;
-        if (owner.empty() && !std::exchange(m_loggedNoWatcher, true))
-            log().info("no status notifier watcher on the session bus: the status item shows once a panel starts");
         registerWithWatcher();
     });
     if (m_item.isVisible())
@@ -68,6 +64,10 @@ void StatusNotifierItem::statusItemDidChange(StatusItem&, Change change)
     case Change::menu:
         if (m_menu)
             m_menu->setMenu(m_item.menu());
+        break;
+    case Change::menuContent:
+        if (m_menu)
+            m_menu->rebuild();
         break;
     case Change::length:
     case Change::content:
@@ -89,7 +89,7 @@ DBusValue StatusNotifierItem::iconPixmap(const Bitmap& bitmap)
             pixels.insert(pixels.end(), { static_cast<std::uint8_t>(alpha), straight((pixel >> 16) & 0xFF), straight((pixel >> 8) & 0xFF), straight(pixel & 0xFF) });
         }
     }
-    return DBusValue::structure({ DBusValue::int32(bitmap.pixelsWide()), DBusValue::int32(bitmap.pixelsHigh()), DBusValue::bytes(pixels) });
+    return DBusValue::structure({ DBusValue::int32(bitmap.pixelsWide()), DBusValue::int32(bitmap.pixelsHigh()), DBusValue::bytes(std::move(pixels)) });
 }
 
 DBusProperties StatusNotifierItem::contentProperties() const
@@ -124,7 +124,7 @@ void StatusNotifierItem::show()
     properties.merge(contentProperties());
     auto popUp = [this](const DBusValue::Elements& arguments) {
         auto coordinate = [&](size_t index) { return index < arguments.size() ? static_cast<int>(arguments[index].signedValue().value_or(0)) : 0; };
-        popUpMenu(coordinate(0), coordinate(1));
+        m_item.popUpMenu(coordinate(0), coordinate(1));
         return DBusReply {};
     };
     m_menu = DBusMenuExporter::create(m_bus, menuPath);
@@ -170,18 +170,6 @@ void StatusNotifierItem::updateContent()
     m_bus->emitSignal(itemPath, itemInterface, "NewIcon", {});
     m_bus->emitSignal(itemPath, itemInterface, "NewToolTip", {});
     m_bus->emitSignal(itemPath, itemInterface, "XAyatanaNewLabel", { DBusValue::string(label), DBusValue::string(label) });
-}
-
-// Hosts give the position in the screen's pixels from its top left corner.
-void StatusNotifierItem::popUpMenu(int x, int y)
-{
-    auto menu = m_item.menu();
-    if (!menu)
-        return;
-    auto windowSystem = WindowSystem::shared();
-    const double scale = windowSystem->backingScaleFactor();
-    const Rect screen = windowSystem->primaryScreenFrame();
-    MenuView::popUpAtScreenLocation(menu, { x / scale, screen.size.height - y / scale });
 }
 
 }

@@ -17,7 +17,8 @@ class DBusMenuExporter;
 // owns the name "org.kde.StatusNotifierItem-<pid>-<n>", exports the item at /StatusNotifierItem
 // and its menu (DBusMenuExporter) at /MenuBar, and registers with org.kde.StatusNotifierWatcher,
 // again whenever the watcher's name changes owner (a panel restart); hidden, it releases the name
-// and the exports, which takes it out of the watcher. Without a watcher it logs that once.
+// and the exports, which takes it out of the watcher. Without a watcher it waits for one
+// (StatusAreaPresenter shows the item elsewhere meanwhile).
 //
 // The icon ("IconPixmap") is the button drawn at 1 and 2 pixels per point, ARGB in network order
 // and not premultiplied; the button's title goes to "XAyatanaLabel" (hosts squeeze a wide icon into
@@ -48,14 +49,12 @@ private:
     void registerWithWatcher();
     DBusProperties contentProperties() const;
     void updateContent();
-    void popUpMenu(int x, int y);
 
     StatusItem& m_item;
     const std::shared_ptr<DBusConnection> m_bus;
     const std::string m_busName;
     std::string m_watcherOwner;
     bool m_ownsName = false;
-    bool m_loggedNoWatcher = false;
     std::shared_ptr<DBusMenuExporter> m_menu;
     Subscription m_itemExport;
     Subscription m_name;

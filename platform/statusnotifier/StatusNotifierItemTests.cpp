@@ -7,10 +7,10 @@
 #include "platform/appkit/Window.h"
 #include "platform/dbus/DBusConnection.h"
 #include "platform/dispatch/TestEnvironment.h"
-#include "platform/graphics/GraphicsContext.h"
 #include "platform/statusnotifier/StatusBar.h"
 #include "platform/statusnotifier/StatusBarButton.h"
 #include "platform/statusnotifier/StatusItem.h"
+#include "platform/statusnotifier/TestSwatch.h"
 #include "platform/testsupport/PrivateBusDaemon.h"
 
 #include <algorithm>
@@ -18,29 +18,6 @@
 
 namespace platform {
 namespace {
-
-// Content of a status button: a square filled with one colour.
-class Swatch final : public View {
-public:
-    explicit Swatch(Color color)
-        : View({ 0, 0, 22, 22 })
-        , m_color(color)
-    {
-    }
-    void setColor(Color color)
-    {
-        m_color = color;
-        setNeedsDisplay();
-    }
-    void draw(GraphicsContext& context) override
-    {
-        context.setFillColor(m_color);
-        context.fillRect(bounds(), CompositingOperation::copy);
-    }
-
-private:
-    Color m_color;
-};
 
 // A private session bus with a connection that plays the status notifier watcher and the host.
 class StatusNotifierItemTest : public testing::Test {
@@ -138,7 +115,7 @@ TEST_F(StatusNotifierItemTest, AHiddenItemReleasesItsNameAndAShownOneRegistersAg
 TEST_F(StatusNotifierItemTest, TheIconIsTheButtonAtTwoScalesStraightARGBAndFollowsItsContent)
 {
     auto item = m_bar->statusItemWithLength(26);
-    auto swatch = std::make_shared<Swatch>(Color { 1, 0, 0, 0.5 });
+    auto swatch = std::make_shared<TestSwatch>(Color { 1, 0, 0, 0.5 });
     item->button()->addSubview(swatch);
     item->button()->setTitle("87%");
     std::vector<std::string> signals;

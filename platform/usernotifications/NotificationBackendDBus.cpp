@@ -1,11 +1,11 @@
 #include "platform/usernotifications/NotificationBackendDBus.h"
 
+#include "platform/dbus/DBusConnection.h"
 #include "platform/dispatch/DispatchQueue.h"
-#include "platform/dispatch/RunLoop.h"
-#include "platform/usernotifications/UserNotificationsLog.h"
+#include "platform/dispatch/ThreadChecks.h"
 
-#include <cstring>
-#include <systemd/sd-bus.h>
+#include <deque>
+#include <map>
 
 namespace platform {
 
@@ -14,163 +14,146 @@ namespace {
 constexpr const char* serviceName = "org.freedesktop.Notifications";
 constexpr const char* objectPath = "/org/freedesktop/Notifications";
 constexpr const char* interfaceName = "org.freedesktop.Notifications";
-constexpr uint64_t callTimeoutMicroseconds = 5'000'000;
+const Duration callTimeout = seconds(5);
 
-Error errorFrom(const sd_bus_error& busError, int result)
+Error errorFrom(const DBusError& error)
 {
-    const char* message = busError.message ? busError.message : strerror(-result);
-    return Error(busError.name ? busError.name : "org.freedesktop.DBus.Error.Failed", -result,
-        { { Error::localizedDescriptionKey, Value(message) } });
+    return Error(error.name, 0, { { Error::localizedDescriptionKey, Value(error.message) } });
 }
 
-// Builds and sends Notify; answers the id the service gave the notification.
-int callNotify(sd_bus* bus, const std::string& applicationName, uint32_t replacesID, const NotificationContent& content, sd_bus_error* busError, uint32_t* id)
+DBusMethodCall notifyCall(const std::string& applicationName, uint32_t replacesID, const NotificationContent& content)
 {
-    sd_bus_message* message = nullptr;
-    sd_bus_message* reply = nullptr;
-    int result = sd_bus_message_new_method_call(bus, &message, serviceName, objectPath, interfaceName, "Notify");
-    if (result >= 0)
-        result = sd_bus_message_append(message, "susss", applicationName.c_str(), replacesID, "", content.title.c_str(), content.subtitle.c_str());
-    if (result >= 0)
-        result = sd_bus_message_append(message, "as", 2, "default", "");
-    if (result >= 0)
-        result = sd_bus_message_open_container(message, 'a', "{sv}");
-    if (result >= 0 && content.sound == NotificationContent::Sound::defaultSound)
-        result = sd_bus_message_append(message, "{sv}", "sound-name", "s", "message-new-instant");
-    if (result >= 0)
-        result = sd_bus_message_close_container(message);
-    if (result >= 0)
-        result = sd_bus_message_append(message, "i", -1);
-    if (result >= 0)
-        result = sd_bus_call(bus, message, callTimeoutMicroseconds, busError, &reply);
-    if (result >= 0)
-        result = sd_bus_message_read(reply, "u", id);
-    sd_bus_message_unref(reply);
-    sd_bus_message_unref(message);
-    return result;
+    DBusProperties hints;
+    if (content.sound == NotificationContent::Sound::defaultSound)
+        hints["sound-name"] = DBusValue::string("message-new-instant");
+    return { serviceName, objectPath, interfaceName, "Notify",
+        { DBusValue::string(applicationName), DBusValue::uint32(replacesID), DBusValue::string(""), DBusValue::string(content.title),
+            DBusValue::string(content.subtitle), DBusValue::strings({ "default", "" }), DBusValue::properties(hints), DBusValue::int32(-1) },
+        callTimeout };
 }
 
 }
+
+// The main thread's side: the connection, the ids the service gave, the requests waiting their turn.
+struct NotificationBackendDBus::Session : std::enable_shared_from_this<Session> {
+    using Request = std::function<void()>;
+
+    std::shared_ptr<DBusConnection> bus;
+    std::string applicationName;
+    std::shared_ptr<DispatchQueue> queue;
+    ResponseHandler respond;
+    std::map<std::string, uint32_t, std::less<>> notificationIDs;
+    Subscription actionInvoked;
+    Subscription callInFlight;
+    std::deque<Request> waiting;
+    bool busy = false;
+
+    void start()
+    {
+        PLATFORM_ASSERT_MAIN_THREAD();
+        actionInvoked = bus->matchSignal({ .sender = serviceName, .path = objectPath, .interface = interfaceName, .member = "ActionInvoked" },
+            [weakSelf = weak_from_this()](const DBusSignal& signal) {
+                if (auto self = weakSelf.lock())
+                    self->didInvokeAction(signal.arguments);
+            });
+    }
+
+    // Any thread: runs `request` on the main thread once the requests before it are answered.
+    void enqueue(Request request)
+    {
+        DispatchQueue::main()->async([self = shared_from_this(), request = std::move(request)]() mutable {
+            self->waiting.push_back(std::move(request));
+            self->next();
+        });
+    }
+
+    void next()
+    {
+        if (busy || waiting.empty())
+            return;
+        busy = true;
+        auto request = std::move(waiting.front());
+        waiting.pop_front();
+        request();
+    }
+
+    // Main thread: the one call of the request that runs now; `answered` gets the reply, then
+    // the next request runs.
+    void send(DBusMethodCall call, std::function<void(const DBusReply&)> answered)
+    {
+        callInFlight = bus->call(std::move(call), [self = shared_from_this(), answered = std::move(answered)](const DBusReply& reply) {
+            answered(reply);
+            self->busy = false;
+            self->next();
+        });
+    }
+
+    void didInvokeAction(const DBusValue::Elements& arguments)
+    {
+        if (arguments.size() < 2 || !arguments[1].stringValue())
+            return;
+        const auto id = arguments[0].unsignedValue();
+        for (const auto& [identifier, notificationID] : notificationIDs) {
+            if (notificationID == id) {
+                queue->async([respond = respond, response = NotificationResponse { identifier, *arguments[1].stringValue() }] { respond(response); });
+                return;
+            }
+        }
+    }
+};
 
 std::shared_ptr<NotificationBackendDBus> NotificationBackendDBus::connect(std::string applicationName, std::shared_ptr<DispatchQueue> queue, ResponseHandler respond)
 {
-    sd_bus* bus = nullptr;
-    if (int result = sd_bus_open_user(&bus); result < 0) {
-        userNotificationsLog().debug("no session bus: %s", strerror(-result));
+    auto bus = DBusConnection::sessionBus();
+    if (!bus)
         return nullptr;
-    }
-    auto backend = std::make_shared<NotificationBackendDBus>(bus, std::move(applicationName), std::move(queue), std::move(respond));
-    sd_bus_match_signal(bus, &backend->m_actionSlot, serviceName, objectPath, interfaceName, "ActionInvoked", actionInvoked, backend.get());
-    backend->armWatch();
-    return backend;
+    auto session = std::make_shared<Session>();
+    session->bus = std::move(bus);
+    session->applicationName = std::move(applicationName);
+    session->queue = std::move(queue);
+    session->respond = std::move(respond);
+    DispatchQueue::main()->async([session] { session->start(); });
+    return std::make_shared<NotificationBackendDBus>(std::move(session));
 }
 
-NotificationBackendDBus::NotificationBackendDBus(sd_bus* bus, std::string applicationName, std::shared_ptr<DispatchQueue> queue, ResponseHandler respond)
-    : m_bus(bus)
-    , m_applicationName(std::move(applicationName))
-    , m_queue(std::move(queue))
-    , m_respond(std::move(respond))
+NotificationBackendDBus::NotificationBackendDBus(std::shared_ptr<Session> session)
+    : m_session(std::move(session))
 {
-    sd_bus_set_method_call_timeout(m_bus, callTimeoutMicroseconds);
 }
 
 NotificationBackendDBus::~NotificationBackendDBus()
 {
-    {
-        std::lock_guard lock(m_watchMutex);
-        m_watch.reset();
-    }
-    sd_bus_slot_unref(m_actionSlot);
-    sd_bus_flush_close_unref(m_bus);
+    DispatchQueue::main()->async([session = std::move(m_session)] { });
 }
 
 void NotificationBackendDBus::requestAuthorization(AuthorizationCompletion completion)
 {
-    sd_bus_error busError = SD_BUS_ERROR_NULL;
-    sd_bus_message* reply = nullptr;
-    int result = sd_bus_call_method(m_bus, serviceName, objectPath, interfaceName, "GetCapabilities", &busError, &reply, "");
-    std::optional<Error> error;
-    if (result < 0)
-        error = errorFrom(busError, result);
-    sd_bus_message_unref(reply);
-    sd_bus_error_free(&busError);
-    processIncoming();
-    completion(!error, std::move(error));
+    m_session->enqueue([session = m_session.get(), completion = std::move(completion)] {
+        session->send({ serviceName, objectPath, interfaceName, "GetCapabilities", {}, callTimeout },
+            [queue = session->queue, completion](const DBusReply& reply) {
+                std::optional<Error> error;
+                if (reply.error)
+                    error = errorFrom(*reply.error);
+                queue->async([completion, error] { completion(!error, error); });
+            });
+    });
 }
 
 void NotificationBackendDBus::add(const NotificationRequest& request, AddCompletion completion)
 {
-    auto known = m_notificationIDs.find(request.identifier);
-    uint32_t id = 0;
-    sd_bus_error busError = SD_BUS_ERROR_NULL;
-    int result = callNotify(m_bus, m_applicationName, known == m_notificationIDs.end() ? 0 : known->second, request.content, &busError, &id);
-    std::optional<Error> error;
-    if (result < 0)
-        error = errorFrom(busError, result);
-    else
-        m_notificationIDs[request.identifier] = id;
-    sd_bus_error_free(&busError);
-    processIncoming();
-    completion(std::move(error));
-}
-
-int NotificationBackendDBus::actionInvoked(sd_bus_message* message, void* userData, sd_bus_error*)
-{
-    auto* backend = static_cast<NotificationBackendDBus*>(userData);
-    uint32_t id = 0;
-    const char* action = nullptr;
-    if (sd_bus_message_read(message, "us", &id, &action) < 0)
-        return 0;
-    for (const auto& [identifier, notificationID] : backend->m_notificationIDs) {
-        if (notificationID == id) {
-            backend->m_respond({ identifier, action });
-            break;
-        }
-    }
-    return 0;
-}
-
-void NotificationBackendDBus::armWatch()
-{
-    if (m_broken)
-        return;
-    std::weak_ptr<NotificationBackendDBus> weakSelf = weak_from_this();
-    auto watch = RunLoop::main().addFileDescriptor(sd_bus_get_fd(m_bus), [weakSelf] {
-        if (auto self = weakSelf.lock())
-            self->busReadable();
+    m_session->enqueue([session = m_session.get(), request, completion = std::move(completion)] {
+        auto known = session->notificationIDs.find(request.identifier);
+        const uint32_t replacesID = known == session->notificationIDs.end() ? 0 : known->second;
+        session->send(notifyCall(session->applicationName, replacesID, request.content),
+            [session, identifier = request.identifier, completion](const DBusReply& reply) {
+                std::optional<Error> error;
+                if (reply.error)
+                    error = errorFrom(*reply.error);
+                else if (auto id = reply.arguments.empty() ? std::nullopt : reply.arguments[0].unsignedValue())
+                    session->notificationIDs[identifier] = static_cast<uint32_t>(*id);
+                session->queue->async([completion, error] { completion(error); });
+            });
     });
-    std::lock_guard lock(m_watchMutex);
-    m_watch = std::move(watch);
-}
-
-// Main thread. The watch is level-triggered: it is paused until the queue has read what is there.
-void NotificationBackendDBus::busReadable()
-{
-    Subscription paused;
-    {
-        std::lock_guard lock(m_watchMutex);
-        paused = std::move(m_watch);
-    }
-    if (!paused)
-        return;
-    paused.reset();
-    std::weak_ptr<NotificationBackendDBus> weakSelf = weak_from_this();
-    m_queue->async([weakSelf] {
-        if (auto self = weakSelf.lock()) {
-            self->processIncoming();
-            self->armWatch();
-        }
-    });
-}
-
-void NotificationBackendDBus::processIncoming()
-{
-    int result = 0;
-    while (!m_broken && (result = sd_bus_process(m_bus, nullptr)) > 0) { }
-    if (result < 0 && !m_broken) {
-        m_broken = true;
-        userNotificationsLog().error("lost the session bus: %s", strerror(-result));
-    }
 }
 
 }

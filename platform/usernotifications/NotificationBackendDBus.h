@@ -1,33 +1,32 @@
 #pragma once
 
-#include "platform/base/Subscription.h"
 #include "platform/usernotifications/NotificationBackend.h"
 #include "platform/usernotifications/NotificationResponse.h"
 
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <systemd/sd-bus.h>
 
 namespace platform {
 
+class DBusConnection;
 class DispatchQueue;
 
-// The desktop notification service (org.freedesktop.Notifications) on the session bus, through
-// sd-bus. Notify carries the application name, the title as summary, the subtitle as body, a
-// "default" action (so activating the notification comes back as a response), the freedesktop
-// "message-new-instant" sound name as a hint when the content asks for the default sound, and as
-// replaces_id the id the service gave the last notification of the same request identifier.
+// The desktop notification service (org.freedesktop.Notifications) on the process's session-bus
+// connection (DBusConnection::sessionBus()). Notify carries the application name, the title as
+// summary, the subtitle as body, a "default" action (so activating the notification comes back as
+// a response), the freedesktop "message-new-instant" sound name as a hint when the content asks
+// for the default sound, and as replaces_id the id the service gave the last notification of the
+// same request identifier.
 //
-// The bus connection belongs to the centre's queue: every call and every read of incoming signals
-// happens there. The main run loop watches the connection and hands incoming messages to the queue.
-class NotificationBackendDBus final : public NotificationBackend, public std::enable_shared_from_this<NotificationBackendDBus> {
+// Threads: called on the centre's queue, where completions and responses are delivered too. The
+// connection is the main run loop's: each request goes there and waits for the one before it, so
+// a notification always knows the id of the one it replaces; nothing blocks the centre's queue.
+class NotificationBackendDBus final : public NotificationBackend {
 public:
     using ResponseHandler = std::function<void(const NotificationResponse&)>;
 
-    // On `queue`. nullptr when no session bus can be reached.
+    // nullptr when no session bus can be reached.
     static std::shared_ptr<NotificationBackendDBus> connect(std::string applicationName, std::shared_ptr<DispatchQueue> queue, ResponseHandler);
     ~NotificationBackendDBus() override;
 
@@ -35,24 +34,12 @@ public:
     void requestAuthorization(AuthorizationCompletion) override;
     void add(const NotificationRequest&, AddCompletion) override;
 
-    NotificationBackendDBus(sd_bus*, std::string applicationName, std::shared_ptr<DispatchQueue>, ResponseHandler);
+    struct Session;
+    explicit NotificationBackendDBus(std::shared_ptr<Session>);
 
 private:
-    static int actionInvoked(sd_bus_message*, void* userData, sd_bus_error*);
-    void armWatch();
-    void busReadable();
-    void processIncoming();
-
-    sd_bus* const m_bus;
-    sd_bus_slot* m_actionSlot = nullptr;
-    const std::string m_applicationName;
-    const std::shared_ptr<DispatchQueue> m_queue;
-    const ResponseHandler m_respond;
-    // On m_queue: the id the service gave each request identifier's latest notification.
-    std::map<std::string, uint32_t, std::less<>> m_notificationIDs;
-    bool m_broken = false;
-    std::mutex m_watchMutex;
-    Subscription m_watch;
+    // Main thread only; released there.
+    std::shared_ptr<Session> m_session;
 };
 
 }

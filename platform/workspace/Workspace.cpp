@@ -154,7 +154,6 @@ void launch(const std::vector<std::string>& command, Workspace::OpenCompletion c
 Workspace::Workspace()
     : m_observers(std::make_shared<ObserverList>())
 {
-    watchSystemBus();
 }
 
 Workspace& Workspace::shared()
@@ -166,6 +165,7 @@ Workspace& Workspace::shared()
 
 Subscription Workspace::addDidWakeObserver(std::shared_ptr<DispatchQueue> queue, std::function<void()> observer)
 {
+    std::call_once(m_watchingSystemBus, [this] { watchSystemBus(); });
     return m_observers->add(didWakeKey, [queue = std::move(queue), observer = std::move(observer)](const std::string&) {
         queue->async(observer);
     });
@@ -248,27 +248,3 @@ void Workspace::watchSystemBus()
 
 }
 
-namespace platform {
-
-OverrideSlot<Workspace::URLOpener>& Workspace::openURLOverride()
-{
-    static OverrideSlot<URLOpener> slot;
-    return slot;
-}
-
-bool Workspace::openURL(const std::string& url)
-{
-    if (auto opener = openURLOverride().get())
-        return opener(url);
-    pid_t child = 0;
-    const char* arguments[] = { "xdg-open", url.c_str(), nullptr };
-    int error = posix_spawnp(&child, "xdg-open", nullptr, nullptr, const_cast<char**>(arguments), environ);
-    if (error) {
-        workspaceLog().error("cannot open %@: %@", url, std::string(std::strerror(error)));
-        return false;
-    }
-    std::thread([child] { waitpid(child, nullptr, 0); }).detach();
-    return true;
-}
-
-}

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,7 +28,7 @@ class ObserverList;
 //     Workspace::shared().openURL(url, [](const std::optional<std::string>& error) { ... });
 //
 // Every member may be called from any thread. The bus is watched on a thread of the layer's own,
-// started with the shared instance.
+// started with the first wake observer, so a process that only opens URLs has none.
 class Workspace {
 public:
     static Workspace& shared();
@@ -42,21 +43,13 @@ public:
     // Reports a wake to every observer, as the system's signal does (tests, simulated worlds).
     void postDidWake();
 
-    // Opens a URL (a web page, a mailto: message) with the user's preferred program, started
-    // detached through xdg-open with the URL as its only argument; false (logged) when it cannot
-    // be started. Nothing waits for the program or reports how it went. Any thread.
-    static bool openURL(const std::string& url);
-    // Tests see the URLs instead: the function is called in place of xdg-open.
-    using URLOpener = std::function<bool(const std::string& url)>;
-    static OverrideSlot<URLOpener>& openURLOverride();
-
     // The error's text, or none when the URL was opened.
     using OpenCompletion = std::function<void(const std::optional<std::string>& error)>;
     static constexpr const char* batterySettingsURL = "x-apple.systempreferences:com.apple.preference.battery?battery";
 
-    // Opens `url` and reports how it went (the static form does not), the battery-settings URL
-    // included; `completion` runs once on the main queue: after `xdg-open` ended (failing when it
-    // exits with a status other than 0), or once the settings program started, or at once with the
+    // Opens `url` (a web page, a mailto: message, the battery-settings URL) and reports how it
+    // went; `completion` runs once on the main queue: after `xdg-open` ended (failing when it exits
+    // with a status other than 0), or once the settings program started, or at once with the
     // reason when there is nothing to open it with.
     void openURL(const std::string& url, OpenCompletion completion);
 
@@ -74,6 +67,7 @@ private:
     void watchSystemBus();
 
     const std::shared_ptr<ObserverList> m_observers;
+    std::once_flag m_watchingSystemBus;
 };
 
 }

@@ -1,11 +1,14 @@
 #include "platform/workspace/Workspace.h"
 
+#include "platform/dbus/DBusConnection.h"
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/dispatch/TestEnvironment.h"
+#include "platform/testsupport/PrivateBusDaemon.h"
 #include "platform/testsupport/ScopedEnvironmentVariable.h"
 #include "platform/testsupport/TemporaryDirectory.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -83,6 +86,29 @@ TEST(Workspace, BatterySettingsWithoutAProgramReportTheReason)
     Workspace::shared().openURL(Workspace::batterySettingsURL, [&](const std::optional<std::string>& result) { error = result.value_or("none"); });
     environment.runUntilIdle();
     EXPECT_EQ(error, "no power settings program for this desktop");
+}
+
+TEST(Workspace, OpeningAURLStartsNoSystemBusWatcher)
+{
+    TestEnvironment environment;
+    PrivateBusDaemon systemBus;
+    ScopedEnvironmentVariable address("DBUS_SYSTEM_BUS_ADDRESS", systemBus.address());
+    ScopedEnvironmentVariable desktop("XDG_CURRENT_DESKTOP", "i3");
+    bool opened = false;
+    Workspace::shared().openURL(Workspace::batterySettingsURL, [&](const std::optional<std::string>&) { opened = true; });
+    environment.runUntilIdle();
+    ASSERT_TRUE(opened);
+
+    // The only client of the bus is the one that asks.
+    auto asking = DBusConnection::connect(systemBus.address());
+    ASSERT_TRUE(asking);
+    std::optional<DBusReply> reply;
+    auto call = asking->call({ "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListNames" },
+        [&](const DBusReply& answer) { reply = answer; });
+    ASSERT_TRUE(environment.runUntil([&] { return reply.has_value(); }));
+    ASSERT_FALSE(reply->error);
+    auto names = reply->arguments.at(0).stringsValue().value();
+    EXPECT_EQ(std::ranges::count_if(names, [](const std::string& name) { return name.starts_with(":"); }), 1);
 }
 
 TEST(Workspace, DidWakeReachesEachObserverOnItsQueueUntilItsTokenGoes)

@@ -4,29 +4,19 @@
 #include "platform/testsupport/ChildProcess.h"
 #include "platform/testsupport/ScopedEnvironmentVariable.h"
 #include "platform/testsupport/TemporaryDirectory.h"
+#include "tests/integration/support/Eventually.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <poll.h>
 
 namespace ampora {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using integration::eventually;
 
 const char* const helperInBundle = "Contents/Library/LoginItems/app.ampora.Ampora.Helper.app";
-
-// Polls `done` (another process's files or windows: nothing to wait on) until it answers true.
-bool eventually(const std::function<bool()>& done, std::chrono::seconds timeout = 30s)
-{
-    for (auto until = std::chrono::steady_clock::now() + timeout; std::chrono::steady_clock::now() < until;) {
-        if (done())
-            return true;
-        ::poll(nullptr, 0, 50);
-    }
-    return done();
-}
 
 // Two copies of the bundle tree (the application's and an old one), a private home, runtime folder
 // and X server, the desk world for every helper.

@@ -3,6 +3,7 @@
 #include "platform/testsupport/PrivateBusDaemon.h"
 #include "platform/testsupport/ScopedEnvironmentVariable.h"
 #include "platform/testsupport/TemporaryDirectory.h"
+#include "tests/integration/support/BundleTreeTest.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -50,17 +51,6 @@ platform::Value steps(std::vector<std::pair<double, platform::Value>> states)
     return array;
 }
 
-platform::Value keyboard(double level)
-{
-    return platform::Value::Dictionary {
-        { "radio", "poweredOn" },
-        { "devices", platform::Value::Array { platform::Value::Dictionary {
-            { "address", "aa-bb-cc-00-00-01" }, { "name", "Keyboard" }, { "connected", true },
-            { "hid", platform::Value::Dictionary { { "class", "appleBluetoothHIDDevice" }, { "keyboard", true }, { "batteryPercent", level } } },
-        } } },
-    };
-}
-
 platform::Value earbuds(double level)
 {
     auto battery = [](int type, double level, int state) {
@@ -96,7 +86,7 @@ platform::Value fallingDevicesWorld()
 {
     return platform::Value::Dictionary {
         { "powerSources", steps({ { 0, platform::Value::Array { battery(80) } } }) },
-        { "bluetooth", steps({ { 0, keyboard(0.25) }, { 1, keyboard(0.20) } }) },
+        { "bluetooth", steps({ { 0, ampora::integration::keyboard(0.25) }, { 1, ampora::integration::keyboard(0.20) } }) },
         { "nearby", steps({ { 0, earbuds(0.25) }, { 1, earbuds(0.20) } }) },
         { "mobileDevices", steps({ { 0, phone(25) }, { 1, phone(20) } }) },
     };

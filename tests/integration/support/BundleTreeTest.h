@@ -23,6 +23,18 @@ inline platform::Value battery(int level)
     };
 }
 
+// A Bluetooth world section: the paired, connected HID keyboard "Keyboard" at `level` (0-1).
+inline platform::Value keyboard(double level)
+{
+    return platform::Value::Dictionary {
+        { "radio", "poweredOn" },
+        { "devices", platform::Value::Array { platform::Value::Dictionary {
+            { "address", "aa-bb-cc-00-00-01" }, { "name", "Keyboard" }, { "connected", true },
+            { "hid", platform::Value::Dictionary { { "class", "appleBluetoothHIDDevice" }, { "keyboard", true }, { "batteryPercent", level } } },
+        } } },
+    };
+}
+
 // A world section whose only step holds from the start.
 inline platform::Value steady(platform::Value state)
 {
