@@ -16,6 +16,13 @@ using platform::Clock;
 using platform::DispatchQueue;
 using platform::Duration;
 
+#ifdef __SANITIZE_THREAD__
+// ThreadSanitizer's runtime keeps a thread of its own.
+constexpr size_t runtimeThreads = 1;
+#else
+constexpr size_t runtimeThreads = 0;
+#endif
+
 size_t processThreads()
 {
     return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator()));
@@ -40,7 +47,7 @@ TEST(WorkerPool, TimersFireOnTheWorkerTheirDeadlineWokeWithNoTimerThread)
     ASSERT_EQ(fired.wait_for(10s), std::future_status::ready);
     EXPECT_NE(fired.get(), gettid());
     ASSERT_EQ(delayedRan.get_future().wait_for(10s), std::future_status::ready);
-    EXPECT_LE(processThreads(), 1 + platform::WorkerPool::shared().threadCount()) << "only the main thread and the workers";
+    EXPECT_LE(processThreads(), 1 + runtimeThreads + platform::WorkerPool::shared().threadCount()) << "only the main thread and the workers";
     timer->cancel();
 }
 
