@@ -307,7 +307,7 @@ TEST_F(BusMenuBarControllerTest, AHostReadsTheMenuAsHostsDoAndClicksBatteryPrefe
         if (labels.back() == "Battery Preferences…")
             preferencesID = id;
     }
-    EXPECT_EQ(labels, (std::vector<std::string> { "", "separator", "Magic Keyboard 80%", "Magic Mouse 80%", "separator", "Battery Preferences…" }));
+    EXPECT_EQ(labels, (std::vector<std::string> { "Battery 0%", "separator", "Magic Keyboard 80%", "Magic Mouse 80%", "separator", "Battery Preferences…" }));
 
     menuCall("Event", { platform::DBusValue::int32(preferencesID), platform::DBusValue::string("clicked"), platform::DBusValue::variant(platform::DBusValue::int32(0)), platform::DBusValue::uint32(0) });
     m_environment.runUntilIdle();
@@ -354,7 +354,7 @@ TEST_F(BusMenuBarControllerTest, ADeviceChangeSendsTheRebuiltLayoutAndANewIconTo
     EXPECT_EQ(count("LayoutUpdated"), 0);
 
     menuCall("AboutToShowGroup", { platform::DBusValue::array("i", { platform::DBusValue::int32(0) }) });
-    EXPECT_EQ(layoutLabels(), (std::vector<std::string> { "", "separator", "Magic Mouse 80%", "separator", "Battery Preferences…" }));
+    EXPECT_EQ(layoutLabels(), (std::vector<std::string> { "Battery 40%", "separator", "Magic Mouse 80%", "separator", "Battery Preferences…" }));
 
     signals.clear();
     m_provider->setDevices(devices(2));
@@ -364,7 +364,7 @@ TEST_F(BusMenuBarControllerTest, ADeviceChangeSendsTheRebuiltLayoutAndANewIconTo
     m_environment.advanceBy(platform::seconds(1));
     ASSERT_TRUE(m_environment.runUntil([&] { return count("LayoutUpdated") && count("NewIcon"); }));
     EXPECT_EQ(layoutLabels(),
-        (std::vector<std::string> { "", "separator", "Magic Keyboard 80%", "Magic Mouse 80%", "separator", "Battery Preferences…" }));
+        (std::vector<std::string> { "Battery 55%", "separator", "Magic Keyboard 80%", "Magic Mouse 80%", "separator", "Battery Preferences…" }));
 
     // A refresh that changes nothing rebuilds the same layout and wakes no host.
     m_environment.runUntil([] { return false; }, std::chrono::milliseconds(50));
@@ -373,6 +373,14 @@ TEST_F(BusMenuBarControllerTest, ADeviceChangeSendsTheRebuiltLayoutAndANewIconTo
     m_environment.advanceBy(platform::seconds(1));
     m_environment.runUntil([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_EQ(count("LayoutUpdated"), 0);
+}
+
+TEST_F(BusMenuBarControllerTest, AHostThatReadsTheLayoutWithoutAskingToShowItFindsTheRows)
+{
+    m_provider->setDevices(devices(1));
+    auto controller = MenuBarController::createNew(m_deviceObserver);
+    ASSERT_TRUE(m_environment.runUntil([&] { return !m_item.empty(); }));
+    EXPECT_EQ(layoutLabels(), (std::vector<std::string> { "Battery 0%", "separator", "Magic Mouse 80%", "separator", "Battery Preferences…" }));
 }
 
 }

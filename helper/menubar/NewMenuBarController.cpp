@@ -67,8 +67,10 @@ public:
 private:
     const std::shared_ptr<platform::declarative::HostingView>& batteryInfoView()
     {
-        if (!m_batteryInfoView)
+        if (!m_batteryInfoView) {
             m_batteryInfoView = platform::declarative::HostingView::create(MenuBarDeviceView(m_macDeviceObserver));
+            m_batteryInfoView->setAccessibilityLabel(m_summaryText);
+        }
         return m_batteryInfoView;
     }
 
@@ -103,7 +105,8 @@ private:
     }
 
     // Status areas squeeze a wide icon into a square, so the percentage also goes beside it as
-    // text, and the summary's text into the tool tip.
+    // text, and the summary's text into the tool tip and the summary row's label (hosts that draw
+    // the menu themselves show that label).
     void scheduleStatusTexts()
     {
         platform::DispatchQueue::main()->async([weak = weak_from_this()] {
@@ -121,7 +124,10 @@ private:
         const std::string level = levelPercentageText(device->batteryPercentLevel());
         button->setTitle(showPercentage ? level : std::string());
         const auto status = MenuBarDeviceView::statusLine(*device);
-        button->setToolTip(localized("Battery") + " " + level + (status ? "\n" + *status : std::string()));
+        m_summaryText = localized("Battery") + " " + level + (status ? "\n" + *status : std::string());
+        button->setToolTip(m_summaryText);
+        if (m_batteryInfoView)
+            m_batteryInfoView->setAccessibilityLabel(m_summaryText);
     }
 
     void updateMenu(platform::Menu& menu) override
@@ -150,6 +156,7 @@ private:
     platform::Subscription m_deviceObserverCancellable;
     const std::shared_ptr<BatteryShowPercentageObserver> m_batteryShowPercentageObserver;
     std::shared_ptr<platform::declarative::HostingView> m_batteryInfoView;
+    std::string m_summaryText;
     std::shared_ptr<platform::MenuItem> m_batteryInfoMenuItem;
 };
 

@@ -103,14 +103,14 @@ void DBusMenuExporter::exportObject()
         const auto parent = argumentInt(arguments, 0);
         if (!self.exists(parent))
             return invalidArguments();
-        self.m_hostHasRead = true;
+        self.hostReads();
         auto layout = self.layout(parent, argumentInt(arguments, 1));
         if (parent == 0 && argumentInt(arguments, 1) == -1)
             self.m_announcedLayout = layout;
         return answer({ DBusValue::uint32(self.m_revision), std::move(layout) });
     });
     interface.methods["GetGroupProperties"] = call([](DBusMenuExporter& self, const DBusValue::Elements& arguments) {
-        self.m_hostHasRead = true;
+        self.hostReads();
         auto ids = arguments.empty() ? std::vector<std::int32_t> {} : argumentIds(arguments[0]);
         if (ids.empty() && self.m_menu)
             for (int index = 0; index <= self.m_menu->numberOfItems(); ++index)
@@ -126,7 +126,7 @@ void DBusMenuExporter::exportObject()
         const std::string* name = arguments.size() > 1 ? arguments[1].stringValue() : nullptr;
         if (!self.exists(id) || !name)
             return invalidArguments();
-        self.m_hostHasRead = true;
+        self.hostReads();
         auto properties = self.properties(id);
         auto found = properties.find(*name);
         if (found == properties.end())
@@ -213,6 +213,12 @@ void DBusMenuExporter::rebuild()
     menu->willOpen();
     if (!wasOpen)
         menu->didClose();
+}
+
+void DBusMenuExporter::hostReads()
+{
+    if (!std::exchange(m_hostHasRead, true))
+        rebuild();
 }
 
 std::shared_ptr<MenuItem> DBusMenuExporter::item(std::int32_t id) const

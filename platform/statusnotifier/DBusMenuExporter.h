@@ -23,7 +23,9 @@ class MenuItem;
 //
 // AboutToShow and AboutToShowGroup of the root open the menu (Menu::willOpen, so the delegate
 // rebuilds it) and answer whether the layout changed; Event "clicked" sends an enabled item's
-// action, "closed" of the root closes the menu. Every change of the menu raises the revision;
+// action, "closed" of the root closes the menu. A host's first read of the layout or of item
+// properties builds the menu as an opening does, since some hosts read it once, at registration,
+// without asking to show it. Every change of the menu raises the revision;
 // LayoutUpdated follows once per run-loop turn, and once a host has read the menu only when the
 // layout differs from the one it read or was told of last (a rebuild into the same rows wakes no
 // host).
@@ -47,6 +49,7 @@ private:
     void exportObject();
     void menuDidChange();
     void announceLayout();
+    void hostReads();
     std::shared_ptr<MenuItem> item(std::int32_t id) const;
     bool exists(std::int32_t id) const;
     DBusProperties properties(std::int32_t id) const;
