@@ -164,7 +164,7 @@ void measureResidentMemory(benchmark::State& state, const std::string& program, 
     platform::ScopedEnvironmentVariable runtimeVariable("XDG_RUNTIME_DIR", home.path().string());
     platform::ScopedEnvironmentVariable worldVariable("DEVICE_WORLD_FILE", EXAMPLE_WORLD);
     platform::ScopedEnvironmentVariable busVariable("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
-    long resident = -1, unshared = -1;
+    long resident = -1, unshared = -1, anonymous = -1;
     for (auto _ : state) {
         platform::ChildProcess process({ "/bin/sh", "-c", "( " + program + " ) 2>&1 & echo $!; wait $!" });
         pid_t pid = std::stoi(process.readLine().value_or("0"));
@@ -175,10 +175,14 @@ void measureResidentMemory(benchmark::State& state, const std::string& program, 
         const std::string proc = "/proc/" + std::to_string(pid);
         resident = kilobytes(proc + "/status", { "VmRSS:" });
         unshared = kilobytes(proc + "/smaps_rollup", { "Private_Clean:", "Private_Dirty:" });
+        // What is the process's own (heaps, stacks, written pages of its libraries); the private
+        // figure above also counts file pages that no other process happens to map.
+        anonymous = kilobytes(proc + "/smaps_rollup", { "Pss_Anon:" });
         kill(pid, SIGTERM);
     }
     state.counters["rss_kB"] = static_cast<double>(resident);
     state.counters["private_kB"] = static_cast<double>(unshared);
+    state.counters["private_anonymous_kB"] = static_cast<double>(anonymous);
 }
 
 void BM_HelperResidentMemory(benchmark::State& state)
@@ -208,5 +212,6 @@ int main(int argc, char** argv)
         return runClients(std::stoi(argv[2]));
     return ampora::bench::runComparingWithBaselines(argc, argv,
         { { "BM_Refresh", "BM_ListAndSnapshots" }, { "BM_HelperResidentMemory", "BM_MinimalProgramResidentMemory", "rss_kB" },
-            { "BM_HelperResidentMemory", "BM_MinimalProgramResidentMemory", "private_kB" } });
+            { "BM_HelperResidentMemory", "BM_MinimalProgramResidentMemory", "private_kB" },
+            { "BM_HelperResidentMemory", "BM_MinimalProgramResidentMemory", "private_anonymous_kB" } });
 }

@@ -24,8 +24,10 @@
 int main()
 {
     // Buffers of a megabyte or so come and go with the connections; mapped on their own, they go
-    // back to the system when freed instead of staying in the threads' heaps.
+    // back to the system when freed instead of staying in the threads' heaps. The helper's threads
+    // are few and mostly idle: one heap for all of them, not one per thread that ever allocated.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    mallopt(M_ARENA_MAX, 1);
     auto helperBundleIdentifier = platform::Bundle::main()->bundleIdentifier();
     if (!helperBundleIdentifier) {
         std::fprintf(stderr, "fatal: the helper bundle %s has no identifier\n", platform::Bundle::main()->bundlePath().c_str());

@@ -3,7 +3,10 @@
 #include "platform/desktop/DesktopSettingsGSettings.h"
 #include "platform/desktop/FakeDesktopSettings.h"
 
+#include <gio/gio.h>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace platform {
 namespace {
@@ -13,6 +16,23 @@ TEST(DesktopSettings, MissingSchemasAndKeysAreNoAnswer)
     DesktopSettingsGSettings gsettings;
     // GSettings itself would abort on a schema it does not know.
     EXPECT_EQ(gsettings.boolValue("org.example.not.installed", "anything"), std::nullopt);
+}
+
+TEST(DesktopSettings, EveryReadSeesTheCurrentValue)
+{
+    // GSettings's in-process backend, chosen before its first use in this process.
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    const char* schema = "org.gnome.desktop.interface";
+    const char* key = "show-battery-percentage";
+    DesktopSettingsGSettings gsettings;
+    GSettings* writer = g_settings_new(schema);
+    for (bool shown : { true, false, true }) {
+        SCOPED_TRACE(shown);
+        g_settings_set_boolean(writer, key, shown);
+        EXPECT_EQ(gsettings.boolValue(schema, key), shown);
+    }
+    g_object_unref(writer);
+    EXPECT_EQ(gsettings.boolValue(schema, "clock-format"), std::nullopt) << "not a boolean";
 }
 
 TEST(DesktopSettings, ATestBackendReplacesTheDesktop)

@@ -1,6 +1,7 @@
 #include "platform/dispatch/DispatchQueue.h"
 
 #include "platform/dispatch/RunLoop.h"
+#include "platform/dispatch/RunLoopTimer.h"
 #include "platform/dispatch/TimerService.h"
 #include "platform/dispatch/WorkerPool.h"
 
@@ -115,6 +116,13 @@ void DispatchQueue::sync(const std::function<void()>& task)
 
 void DispatchQueue::asyncAfter(Duration delay, std::function<void()> task)
 {
+    if (m_isMain) {
+        // The main loop waits for the deadline itself, so it is the one thread woken.
+        RunLoopTimer::scheduledTimer(RunLoop::main(), delay, false, [self = shared_from_this(), task = std::move(task)](RunLoopTimer&) {
+            self->runAsCurrent(task);
+        });
+        return;
+    }
     TimerService::shared().schedule(Clock::now() + delay, [self = shared_from_this(), task = std::move(task)]() mutable {
         self->async(std::move(task));
     });

@@ -146,12 +146,16 @@ Subscription RunLoop::addFileDescriptor(int fd, std::function<void()> readable)
 void RunLoop::removeFileDescriptor(uint64_t watchID, int fd)
 {
     std::shared_ptr<const std::function<void()>> callback;
-    std::lock_guard lock(m_mutex);
-    auto watch = m_watches.find(watchID);
-    if (watch == m_watches.end())
-        return;
-    callback = std::move(watch->second);
-    m_watches.erase(watch);
+    {
+        std::lock_guard lock(m_mutex);
+        auto watch = m_watches.find(watchID);
+        if (watch == m_watches.end())
+            return;
+        callback = std::move(watch->second);
+        m_watches.erase(watch);
+    }
+    // Outside the lock, so that a thread performing onto the loop meanwhile does not wait for the
+    // system call; an event of the watch that is already on its way finds no callback.
     epoll_ctl(m_epoll, EPOLL_CTL_DEL, fd, nullptr);
 }
 

@@ -13,7 +13,12 @@ namespace platform {
 
 std::shared_ptr<RunLoopTimer> RunLoopTimer::scheduledTimer(Duration interval, bool repeats, std::function<void(RunLoopTimer&)> block)
 {
-    std::shared_ptr<RunLoopTimer> timer(new RunLoopTimer(RunLoop::current().weak_from_this(), interval, repeats, std::move(block)));
+    return scheduledTimer(RunLoop::current(), interval, repeats, std::move(block));
+}
+
+std::shared_ptr<RunLoopTimer> RunLoopTimer::scheduledTimer(RunLoop& runLoop, Duration interval, bool repeats, std::function<void(RunLoopTimer&)> block)
+{
+    std::shared_ptr<RunLoopTimer> timer(new RunLoopTimer(runLoop.weak_from_this(), interval, repeats, std::move(block)));
     std::lock_guard lock(timer->m_mutex);
     timer->m_deadline = Clock::now() + interval;
     timer->armLocked();

@@ -30,6 +30,8 @@ class RunLoopTimer : public std::enable_shared_from_this<RunLoopTimer> {
 public:
     // Schedules on RunLoop::current() of the calling thread.
     static std::shared_ptr<RunLoopTimer> scheduledTimer(Duration interval, bool repeats, std::function<void(RunLoopTimer&)> block);
+    // Schedules on `runLoop`, from any thread.
+    static std::shared_ptr<RunLoopTimer> scheduledTimer(RunLoop& runLoop, Duration interval, bool repeats, std::function<void(RunLoopTimer&)> block);
 
     void invalidate();
     bool isValid() const;

@@ -1,7 +1,8 @@
 #include "platform/dispatch/TimerService.h"
 
+#include "platform/dispatch/WorkerPool.h"
+
 #include <ctime>
-#include <thread>
 
 namespace platform {
 
@@ -37,10 +38,9 @@ TimerService::EntryID TimerService::schedule(TimePoint deadline, std::function<v
         m_entries.emplace(Key { deadline, id }, std::move(callback));
         m_deadlines.emplace(id, deadline);
         isEarliest = m_entries.begin()->first.second == id;
-        startThreadLocked();
     }
-    if (isEarliest)
-        m_wake.notify_one();
+    if (isEarliest && !isMockClockInstalled())
+        WorkerPool::shared().deadlinesChanged();
     return id;
 }
 
@@ -86,6 +86,14 @@ bool TimerService::hasDue() const
     return !m_entries.empty() && m_entries.begin()->first.first <= current;
 }
 
+std::optional<TimePoint> TimerService::earliestDeadline() const
+{
+    std::lock_guard lock(m_mutex);
+    if (isMockClockInstalled() || m_entries.empty())
+        return std::nullopt;
+    return m_entries.begin()->first.first;
+}
+
 bool TimerService::isMockClockInstalled() const
 {
     return m_mockInstalled.load(std::memory_order_acquire);
@@ -101,7 +109,7 @@ void TimerService::installMockClock(TimePoint start)
         m_mockSuspended.store(0, std::memory_order_release);
         m_mockInstalled.store(true, std::memory_order_release);
     }
-    m_wake.notify_one();
+    WorkerPool::shared().deadlinesChanged();
 }
 
 void TimerService::uninstallMockClock()
@@ -112,7 +120,7 @@ void TimerService::uninstallMockClock()
         dropped = dropAllLocked();
         m_mockInstalled.store(false, std::memory_order_release);
     }
-    m_wake.notify_one();
+    WorkerPool::shared().deadlinesChanged();
 }
 
 bool TimerService::fireNextDue(TimePoint limit)
@@ -150,33 +158,6 @@ std::map<TimerService::Key, std::function<void()>> TimerService::dropAllLocked()
 {
     m_deadlines.clear();
     return std::exchange(m_entries, {});
-}
-
-void TimerService::startThreadLocked()
-{
-    if (m_threadStarted)
-        return;
-    m_threadStarted = true;
-    std::thread([this] { runTimerThread(); }).detach();
-}
-
-void TimerService::runTimerThread()
-{
-    std::unique_lock lock(m_mutex);
-    for (;;) {
-        if (isMockClockInstalled() || m_entries.empty()) {
-            m_wake.wait(lock);
-            continue;
-        }
-        const TimePoint earliest = m_entries.begin()->first.first;
-        if (earliest > now()) {
-            m_wake.wait_until(lock, earliest);
-            continue;
-        }
-        lock.unlock();
-        fireDue();
-        lock.lock();
-    }
 }
 
 }

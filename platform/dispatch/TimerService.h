@@ -3,7 +3,6 @@
 #include "platform/dispatch/Clock.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -17,8 +16,9 @@ namespace platform {
 // The one place where deadlines wait; internal to the dispatch layer. asyncAfter, timer sources and
 // run-loop timers schedule a callback for a deadline, and the callback hands work on to a queue or a
 // run loop. Callbacks run one at a time, in deadline order (ties in scheduling order), never under
-// the service's lock: on the timer thread with the real clock (a condition variable waiting for the
-// earliest deadline), or on the thread that drives the mock clock (TestEnvironment).
+// the service's lock: with the real clock on an idle worker of the WorkerPool that waits for the
+// earliest deadline (so the work a timer hands to a queue runs on the thread the deadline woke), or
+// on the thread that drives the mock clock (TestEnvironment).
 class TimerService {
 public:
     using EntryID = uint64_t;
@@ -37,6 +37,8 @@ public:
     // Calls every entry that is due now; true if any was called.
     bool fireDue();
     bool hasDue() const;
+    // The earliest deadline that the real clock waits for; none with the mock clock or no entry.
+    std::optional<TimePoint> earliestDeadline() const;
 
     // The mock clock, for TestEnvironment. Installing and uninstalling drop every pending entry, so
     // that no deadline of one clock is compared with the time of the other.
@@ -65,16 +67,12 @@ private:
     TimerService() = default;
     std::optional<DueEntry> takeDue(TimePoint limit);
     std::map<Key, std::function<void()>> dropAllLocked();
-    void startThreadLocked();
-    void runTimerThread();
 
     mutable std::mutex m_mutex;
     std::mutex m_firing;
-    std::condition_variable m_wake;
     std::map<Key, std::function<void()>> m_entries;
     std::unordered_map<EntryID, TimePoint> m_deadlines;
     EntryID m_lastID = 0;
-    bool m_threadStarted = false;
     std::atomic<bool> m_mockInstalled { false };
     std::atomic<Duration::rep> m_mockNow { 0 };
     std::atomic<Duration::rep> m_mockSuspended { 0 };

@@ -2,10 +2,7 @@
 
 #include "platform/foundation/PropertyList.h"
 #include "platform/mobiledevice/MobileDeviceLog.h"
-
-#include <libimobiledevice/libimobiledevice.h>
-#include <libimobiledevice/lockdown.h>
-#include <usbmuxd.h>
+#include "platform/mobiledevice/MobileDeviceStackUsbmuxd.h"
 
 #include <cstdlib>
 
@@ -27,11 +24,11 @@ AMStatus statusFromLockdownError(lockdownd_error_t error)
 }
 
 // The host identifier of this computer's pair record with the device, or none without a record.
-std::optional<std::string> pairedHostIdentifier(const std::string& udid)
+std::optional<std::string> pairedHostIdentifier(const MobileDeviceStackUsbmuxd& stack, const std::string& udid)
 {
     char* bytes = nullptr;
     uint32_t size = 0;
-    if (usbmuxd_read_pair_record(udid.c_str(), &bytes, &size) < 0 || !bytes)
+    if (stack.readPairRecord(udid.c_str(), &bytes, &size) < 0 || !bytes)
         return std::nullopt;
     auto record = parsePlist(std::string_view(bytes, size));
     std::free(bytes);
@@ -42,22 +39,23 @@ std::optional<std::string> pairedHostIdentifier(const std::string& udid)
 }
 
 // Lockdown values are small property-list nodes; they are converted by the layer's own reader.
-Value valueFromNode(plist_t node)
+Value valueFromNode(const MobileDeviceStackUsbmuxd& stack, plist_t node)
 {
     char* bytes = nullptr;
     uint32_t size = 0;
-    plist_to_bin(node, &bytes, &size);
+    stack.plistToBinary(node, &bytes, &size);
     if (!bytes)
         return Value();
     auto value = parsePlist(std::string_view(bytes, size));
-    plist_to_bin_free(bytes);
+    stack.plistToBinaryFree(bytes);
     return value.value_or(Value());
 }
 
 }
 
-AttachedMobileDeviceUsbmuxd::AttachedMobileDeviceUsbmuxd(std::string udid)
-    : m_udid(std::move(udid))
+AttachedMobileDeviceUsbmuxd::AttachedMobileDeviceUsbmuxd(const MobileDeviceStackUsbmuxd* stack, std::string udid)
+    : m_stack(stack)
+    , m_udid(std::move(udid))
 {
 }
 
@@ -65,7 +63,7 @@ AttachedMobileDeviceUsbmuxd::~AttachedMobileDeviceUsbmuxd()
 {
     closeSessionLocked();
     if (m_device)
-        idevice_free(m_device);
+        m_stack->deviceFree(m_device);
 }
 
 void AttachedMobileDeviceUsbmuxd::beginConnection()
@@ -83,9 +81,11 @@ AMStatus AttachedMobileDeviceUsbmuxd::connect()
     std::lock_guard lock(m_mutex);
     if (m_device)
         return kAMStatusSuccess;
+    if (!m_stack)
+        return kAMStatusNotConnected;
     idevice_t device = nullptr;
     auto options = static_cast<idevice_options>(IDEVICE_LOOKUP_USBMUX | IDEVICE_LOOKUP_NETWORK);
-    if (idevice_error_t error = idevice_new_with_options(&device, m_udid.c_str(), options); error != IDEVICE_E_SUCCESS)
+    if (idevice_error_t error = m_stack->deviceNewWithOptions(&device, m_udid.c_str(), options); error != IDEVICE_E_SUCCESS)
         return statusFromDeviceError(error);
     m_device = device;
     return kAMStatusSuccess;
@@ -101,20 +101,20 @@ AMStatus AttachedMobileDeviceUsbmuxd::startSession()
 
 AMStatus AttachedMobileDeviceUsbmuxd::openSessionLocked()
 {
-    auto hostIdentifier = pairedHostIdentifier(m_udid);
+    auto hostIdentifier = pairedHostIdentifier(*m_stack, m_udid);
     if (!hostIdentifier) {
         logSessionFailure("it has no pair record with this computer (pair it to read it)");
         return statusFromLockdownError(LOCKDOWN_E_MISSING_PAIR_RECORD);
     }
     if (!m_lockdown) {
         lockdownd_client_t client = nullptr;
-        if (lockdownd_error_t error = lockdownd_client_new(m_device, &client, lockdownLabel); error != LOCKDOWN_E_SUCCESS) {
+        if (lockdownd_error_t error = m_stack->lockdownClientNew(m_device, &client, lockdownLabel); error != LOCKDOWN_E_SUCCESS) {
             logSessionFailure("lockdown error " + std::to_string(error));
             return statusFromLockdownError(error);
         }
         m_lockdown = client;
     }
-    if (lockdownd_error_t error = lockdownd_start_session(m_lockdown, hostIdentifier->c_str(), nullptr, nullptr);
+    if (lockdownd_error_t error = m_stack->lockdownStartSession(m_lockdown, hostIdentifier->c_str(), nullptr, nullptr);
         error != LOCKDOWN_E_SUCCESS) {
         closeSessionLocked();
         logSessionFailure("lockdown error " + std::to_string(error));
@@ -129,10 +129,10 @@ Value AttachedMobileDeviceUsbmuxd::copyValue(const std::optional<std::string>& d
     if (!m_lockdown)
         return Value();
     plist_t node = nullptr;
-    if (lockdownd_get_value(m_lockdown, domain ? domain->c_str() : nullptr, key.c_str(), &node) != LOCKDOWN_E_SUCCESS || !node)
+    if (m_stack->lockdownGetValue(m_lockdown, domain ? domain->c_str() : nullptr, key.c_str(), &node) != LOCKDOWN_E_SUCCESS || !node)
         return Value();
-    Value value = valueFromNode(node);
-    plist_free(node);
+    Value value = valueFromNode(*m_stack, node);
+    m_stack->plistFree(node);
     return value;
 }
 
@@ -151,7 +151,7 @@ AMStatus AttachedMobileDeviceUsbmuxd::disconnect()
     if (!m_device)
         return kAMStatusNotConnected;
     closeSessionLocked();
-    idevice_free(m_device);
+    m_stack->deviceFree(m_device);
     m_device = nullptr;
     return kAMStatusSuccess;
 }
@@ -166,7 +166,7 @@ void AttachedMobileDeviceUsbmuxd::closeSessionLocked()
 {
     // Freeing the client ends its session and closes its connection.
     if (m_lockdown)
-        lockdownd_client_free(m_lockdown);
+        m_stack->lockdownClientFree(m_lockdown);
     m_lockdown = nullptr;
 }
 

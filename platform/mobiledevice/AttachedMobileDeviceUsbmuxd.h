@@ -10,6 +10,8 @@ struct lockdownd_client_private;
 
 namespace platform {
 
+struct MobileDeviceStackUsbmuxd;
+
 // One device that usbmuxd reports, identified by its UDID (see MobileDeviceBackendUsbmuxd).
 //
 // connect() opens the device through usbmuxd (USB, or the network when that is all there is);
@@ -20,10 +22,12 @@ namespace platform {
 // the device (not at every read). copyValue() reads lockdown values on the open session;
 // stopSession() ends the session and disconnect() closes the device. Wake-up tokens: none.
 //
-// Thread-safe: the calls on one device are serialised, and each may block until the device answers.
+// The calls go through the loaded phone stack (MobileDeviceStackUsbmuxd); without one (null) nothing can be
+// opened. Thread-safe: the calls on one device are serialised, and each may block until the device
+// answers.
 class AttachedMobileDeviceUsbmuxd final : public AttachedMobileDevice {
 public:
-    explicit AttachedMobileDeviceUsbmuxd(std::string udid);
+    AttachedMobileDeviceUsbmuxd(const MobileDeviceStackUsbmuxd* stack, std::string udid);
     ~AttachedMobileDeviceUsbmuxd() override;
     AttachedMobileDeviceUsbmuxd(const AttachedMobileDeviceUsbmuxd&) = delete;
     AttachedMobileDeviceUsbmuxd& operator=(const AttachedMobileDeviceUsbmuxd&) = delete;
@@ -44,6 +48,7 @@ private:
     void closeSessionLocked();
     void logSessionFailure(const std::string& reason);
 
+    const MobileDeviceStackUsbmuxd* const m_stack;
     const std::string m_udid;
     std::mutex m_mutex;
     idevice_private* m_device = nullptr;

@@ -1,8 +1,9 @@
 #include "platform/mobiledevice/MobileDeviceBackendUsbmuxd.h"
 
+#include "platform/dispatch/RunLoop.h"
+#include "platform/mobiledevice/FileAppearanceWatch.h"
 #include "platform/mobiledevice/MobileDeviceLog.h"
-
-#include <libimobiledevice/libimobiledevice.h>
+#include "platform/mobiledevice/MobileDeviceStackUsbmuxd.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace platform {
 
@@ -71,7 +73,39 @@ void MobileDeviceBackendUsbmuxd::startEvents()
     const std::string address = muxAddress();
     if (auto reason = muxUnreachableReason(address))
         mobileDeviceLog().info("no usbmuxd at %@ (%@): no mobile devices until it runs", address, *reason);
-    if (idevice_error_t error = idevice_event_subscribe(receiveEvent, this); error != IDEVICE_E_SUCCESS)
+    std::error_code error;
+    if (!address.starts_with("UNIX:") || std::filesystem::exists(address.substr(5), error)) {
+        subscribeToStack();
+        return;
+    }
+    // No socket, no daemon: the stack is loaded once the socket appears, and libusbmuxd follows the
+    // daemon from then on.
+    if (RunLoop::isMainThread())
+        watchForSocket(address.substr(5));
+    else
+        RunLoop::main().perform([this, path = address.substr(5)] { watchForSocket(path); });
+}
+
+void MobileDeviceBackendUsbmuxd::watchForSocket(const std::string& path)
+{
+    std::string failureReason;
+    m_socketWatch = FileAppearanceWatch::create(path, RunLoop::main(), [this] {
+        m_socketWatch.reset();
+        subscribeToStack();
+    }, &failureReason);
+    if (m_socketWatch)
+        mobileDeviceLog().debug("the mobile-device stack is loaded when %@ appears", path);
+    else
+        mobileDeviceLog().error("cannot wait for the mux daemon's socket (%@): no mobile devices", failureReason);
+}
+
+void MobileDeviceBackendUsbmuxd::subscribeToStack()
+{
+    const MobileDeviceStackUsbmuxd* stack = MobileDeviceStackUsbmuxd::load();
+    if (!stack)
+        return;
+    m_stack.store(stack);
+    if (idevice_error_t error = stack->eventSubscribe(receiveEvent, this); error != IDEVICE_E_SUCCESS)
         mobileDeviceLog().error("cannot subscribe to usbmuxd device events (error %d): no mobile devices", static_cast<int>(error));
 }
 
@@ -97,7 +131,7 @@ void MobileDeviceBackendUsbmuxd::handleEvent(int event, const char* udid, int co
         std::lock_guard lock(m_mutex);
         Entry& entry = m_entries[udid];
         if (!entry.device)
-            entry.device = std::make_unique<AttachedMobileDeviceUsbmuxd>(udid);
+            entry.device = std::make_unique<AttachedMobileDeviceUsbmuxd>(m_stack.load(), udid);
         device = entry.device.get();
         switch (event) {
         case IDEVICE_DEVICE_ADD:

@@ -3,12 +3,21 @@
 #include "platform/mobiledevice/AttachedMobileDeviceUsbmuxd.h"
 #include "platform/mobiledevice/MobileDeviceBackend.h"
 
+#include <atomic>
 #include <map>
 
 namespace platform {
 
+class FileAppearanceWatch;
+struct MobileDeviceStackUsbmuxd;
+
 // The real backend: devices that usbmuxd serves (over USB, and over the network where the mux
 // daemon behind the socket serves network devices), read with libimobiledevice.
+//
+// The phone stack is a module loaded on demand (MobileDeviceStackUsbmuxd): at the first subscription when
+// the daemon's socket file exists (or the address is a network one), else when the socket appears,
+// which the main run loop waits for (FileAppearanceWatch on its folder). A module that cannot be
+// loaded is logged and leaves the backend without devices.
 //
 // Events: libimobiledevice keeps one event callback per process, so there is one backend per
 // process (shared()) and it subscribes once, at its first subscription; the callback runs on
@@ -36,6 +45,9 @@ private:
     MobileDeviceBackendUsbmuxd() = default;
     void startEvents() override;
     std::vector<AttachedMobileDevice*> attachedDevices() const override;
+    // On the main thread.
+    void watchForSocket(const std::string& path);
+    void subscribeToStack();
 
     struct Entry {
         std::unique_ptr<AttachedMobileDeviceUsbmuxd> device;
@@ -44,6 +56,9 @@ private:
 
     mutable std::mutex m_mutex;
     std::map<std::string, Entry> m_entries;
+    std::atomic<const MobileDeviceStackUsbmuxd*> m_stack { nullptr };
+    // Touched on the main thread only.
+    std::shared_ptr<FileAppearanceWatch> m_socketWatch;
 };
 
 }

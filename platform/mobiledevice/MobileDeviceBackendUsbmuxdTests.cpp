@@ -64,6 +64,7 @@ TEST_F(MobileDeviceBackendUsbmuxd, WithoutDaemonReportsNoDeviceAndLogsOnce)
     subscribe();
 
     EXPECT_EQ(capture.count("no usbmuxd at UNIX:/nonexistent/usbmuxd (No such file or directory)"), 1u);
+    EXPECT_EQ(capture.count("cannot wait for the mux daemon's socket (cannot watch /nonexistent: No such file or directory)"), 1u);
     EXPECT_TRUE(takeDeliveries().empty());
     EXPECT_EQ(AMDeviceWakeupUsingToken({}), kAMStatusUnsupported);
 }

@@ -9,7 +9,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <cstring>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <thread>
 #include <gtest/gtest.h>
 
@@ -357,6 +361,39 @@ TEST_F(HelperProcess, ASecondHelperEndsAtOnce)
     EXPECT_EQ(countContaining(first.lines, "notification " + batteryIdentifier + " from Ampora: Low Battery on "), 1u);
 }
 
+// The phone stack is mapped only once the mux daemon's socket exists: before, the helper (and so
+// every program that links the framework) has none of it.
+TEST_F(HelperProcess, MapsThePhoneStackOnlyOnceTheMuxSocketAppears)
+{
+    const fs::path socketPath = m_folder.path() / "usbmuxd";
+    platform::ScopedEnvironmentVariable muxAddress("USBMUXD_SOCKET_ADDRESS", "UNIX:" + socketPath.string());
+    auto helper = startHelper();
+    ASSERT_GT(helper.pid, 0);
+    waitForListener(helper);
+    auto mapped = [&](const std::string& name) {
+        std::ifstream maps("/proc/" + std::to_string(helper.pid) + "/maps");
+        for (std::string line; std::getline(maps, line);) {
+            if (line.find(name) != std::string::npos)
+                return true;
+        }
+        return false;
+    };
+    for (const char* library : { "MobileDeviceStack.so", "libimobiledevice", "libusbmuxd", "libssl", "libgnutls" })
+        EXPECT_FALSE(mapped(library)) << library;
+
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    const int daemon = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(bind(daemon, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(daemon, 4), 0);
+    EXPECT_TRUE(readUntilAll(helper, { "loaded the mobile-device stack from " }, 20s)) << testing::PrintToString(helper.lines);
+    EXPECT_TRUE(mapped("MobileDeviceStack.so"));
+    EXPECT_TRUE(mapped("libimobiledevice"));
+    stop(helper);
+    close(daemon);
+}
+
 // The helper on the real Bluetooth backend: no device world, the system bus a private daemon's,
 // where the tests' own BlueZ (FakeBlueZServer) serves a headset.
 class HelperOverBlueZ : public HelperProcess {
@@ -449,9 +486,8 @@ TEST_F(HelperProcess, ABurstOfConnectionsLeavesNoThreadsBehind)
     ASSERT_EQ(servedAnswer().rfind("devices ", 0), 0u);
     const long before = waitForThreads(helper, 0);
     startHostile("cycle", 1000);
-    // Besides the threads it had, the helper may keep the worker pool's base of idle threads.
-    const long pool = std::max(4u, std::thread::hardware_concurrency());
-    EXPECT_LE(waitForThreads(helper, before + pool), before + pool);
+    // The workers the burst added end once they have been idle for a while (5 s).
+    EXPECT_LE(waitForThreads(helper, before), before);
 }
 
 TEST_F(HelperProcess, RunningOutOfDescriptorsBacksOffLogsOnceAndRecovers)
