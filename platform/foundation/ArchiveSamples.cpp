@@ -33,7 +33,8 @@ struct Node {
     }
 };
 
-// Writes its keys out of order, one of them twice, and keys that sort before and after "$class".
+// Writes its keys out of order, one of them twice (the second time as a string without an object),
+// and keys that sort before and after "$class".
 struct Odd {
     static const ArchiveClass& archiveClass()
     {
@@ -42,7 +43,7 @@ struct Odd {
                 coder.encodeInt64(1, "zeta");
                 coder.encodeObject(ArchiveObject(Value("first")), "alpha");
                 coder.encodeBool(true, "!bang");
-                coder.encodeObject(ArchiveObject(Value("second")), "alpha");
+                coder.encodeString("second", "alpha");
                 coder.encodeDouble(-0.0, "$classy");
                 coder.encodeObject(ArchiveObject(Value(Value::Dictionary { { "k", Value(1) } })), std::string("long key written from a temporary string"));
             },

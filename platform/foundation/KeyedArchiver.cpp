@@ -176,6 +176,11 @@ void KeyedArchiver::encodeObject(const ArchiveObject& object, std::string_view k
     addField(key, Field::Type::uid, add(object));
 }
 
+void KeyedArchiver::encodeString(std::string_view text, std::string_view key)
+{
+    addField(key, Field::Type::uid, addText(text));
+}
+
 void KeyedArchiver::encodeBool(bool value, std::string_view key)
 {
     addField(key, Field::Type::boolean, value);

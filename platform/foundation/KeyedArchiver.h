@@ -43,6 +43,8 @@ public:
 
     // For encoders: each writes one key of the current instance; nil objects are written as UID 0.
     void encodeObject(const ArchiveObject& object, std::string_view key);
+    // As encodeObject with the string as an object, without making one.
+    void encodeString(std::string_view text, std::string_view key);
     void encodeBool(bool value, std::string_view key);
     void encodeInt64(int64_t value, std::string_view key);
     void encodeDouble(double value, std::string_view key);
