@@ -128,6 +128,32 @@ void DispatchQueue::asyncAfter(Duration delay, std::function<void()> task)
     });
 }
 
+bool DispatchQueue::runOrAsync(std::function<void()> task)
+{
+    if (m_isMain) {
+        async(std::move(task));
+        return false;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_isOwned) {
+            // The owner (a drain or a sync caller) runs or hands on everything queued.
+            m_items.push_back({ std::move(task) });
+            return false;
+        }
+        m_isOwned = true;
+    }
+    runOwned(task);
+    return true;
+}
+
+// A throwing task ends the process, as it would on a worker.
+void DispatchQueue::runOwned(const std::function<void()>& task) noexcept
+{
+    runAsCurrent(task);
+    endSync();
+}
+
 bool DispatchQueue::isCurrent() const
 {
     if (m_isMain && RunLoop::isMainThread())

@@ -41,6 +41,11 @@ public:
     // Submits `task` once `delay` has passed on Clock; a delay that is zero or negative submits it at
     // the next opportunity. Tasks with the same deadline are submitted in call order.
     void asyncAfter(Duration delay, std::function<void()> task);
+    // Runs `task` at once on the calling thread, as a task of the queue, when the queue is idle (no
+    // task running, waiting or in a sync); otherwise submits it as async does. Inside, isCurrent()
+    // holds; tasks submitted meanwhile run after it. The main queue always submits. Returns whether
+    // the task ran here. For callers that would otherwise wake a worker only to hand it one task.
+    bool runOrAsync(std::function<void()> task);
 
     // True inside a task of this queue, including while that task waits in a sync onto another queue
     // (the task's thread is still "on" this queue). The main queue is current anywhere on the main
@@ -59,6 +64,7 @@ private:
     void drain();
     void waitForTurn(SyncWaiter&);
     void endSync();
+    void runOwned(const std::function<void()>& task) noexcept;
     void syncOnMain(const std::function<void()>& task);
     void runAsCurrent(const std::function<void()>& task) const;
     [[noreturn]] void abortOnDeadlock() const;

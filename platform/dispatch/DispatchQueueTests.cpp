@@ -2,6 +2,7 @@
 
 #include "platform/dispatch/RunLoop.h"
 #include "platform/dispatch/TestEnvironment.h"
+#include "platform/dispatch/ThreadChecks.h"
 #include "platform/dispatch/WorkerPool.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +59,77 @@ TEST(DispatchQueue, SyncWaitsForEarlierTasksAndIsCurrentInsideTasks)
     EXPECT_TRUE(currentInNestedSync);
     EXPECT_FALSE(otherCurrent);
     EXPECT_FALSE(queue->isCurrent());
+}
+
+TEST(DispatchQueue, RunOrAsyncRunsHereOnlyWhenTheQueueIsIdle)
+{
+    auto queue = DispatchQueue::create("inline");
+    const auto caller = std::this_thread::get_id();
+    std::vector<std::string> events;
+    const bool ranHere = queue->runOrAsync([&] {
+        PLATFORM_ASSERT_ON_QUEUE(queue);
+        events.push_back(std::this_thread::get_id() == caller && queue->isCurrent() ? "here, current" : "elsewhere");
+        queue->async([&] { events.push_back("submitted inside"); });
+        // Owned by the running task: this one waits behind the task submitted before it.
+        EXPECT_FALSE(queue->runOrAsync([&] { events.push_back("after"); }));
+    });
+    EXPECT_TRUE(ranHere);
+    EXPECT_FALSE(queue->isCurrent());
+    queue->sync([] { });
+    EXPECT_EQ(events, (std::vector<std::string> { "here, current", "submitted inside", "after" }));
+
+    std::promise<void> gate;
+    queue->async([opened = gate.get_future().share()] { opened.wait(); });
+    std::thread::id ranOn;
+    EXPECT_FALSE(queue->runOrAsync([&] { ranOn = std::this_thread::get_id(); }));
+    gate.set_value();
+    queue->sync([] { });
+    EXPECT_NE(ranOn, caller);
+
+    TestEnvironment environment;
+    bool ranOnMain = false;
+    EXPECT_FALSE(DispatchQueue::main()->runOrAsync([&] { ranOnMain = true; }));
+    EXPECT_FALSE(ranOnMain);
+    environment.runUntilIdle();
+    EXPECT_TRUE(ranOnMain);
+}
+
+TEST(DispatchQueue, RunOrAsyncKeepsOrderAndExclusionAgainstAsyncAndSync)
+{
+    // Threads feed one queue with every kind of submission; each thread's tasks must run in its
+    // order, and never two at once.
+    auto queue = DispatchQueue::create("mixed");
+    constexpr int threads = 4, perThread = 3000;
+    std::vector<std::vector<int>> seen(threads);
+    std::atomic<int> running = 0;
+    std::atomic<bool> overlapped = false;
+    std::vector<std::thread> feeders;
+    for (int thread = 0; thread < threads; ++thread) {
+        feeders.emplace_back([&, thread] {
+            for (int i = 0; i < perThread; ++i) {
+                auto task = [&, thread, i] {
+                    overlapped = overlapped || running.fetch_add(1) != 0;
+                    seen[thread].push_back(i);
+                    running.fetch_sub(1);
+                };
+                if (i % 3 == 0)
+                    queue->async(task);
+                else if (i % 3 == 1)
+                    queue->runOrAsync(task);
+                else
+                    queue->sync(task);
+            }
+        });
+    }
+    for (auto& feeder : feeders)
+        feeder.join();
+    queue->sync([] { });
+    EXPECT_FALSE(overlapped);
+    for (const auto& order : seen) {
+        ASSERT_EQ(order.size(), size_t(perThread));
+        for (int i = 0; i < perThread; ++i)
+            ASSERT_EQ(order[i], i);
+    }
 }
 
 TEST(DispatchQueue, SyncFromEveryBusyWorkerStillRunsTheQueue)

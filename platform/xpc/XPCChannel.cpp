@@ -3,7 +3,9 @@
 #include "platform/dispatch/DispatchQueue.h"
 #include "platform/xpc/XPCFrameReader.h"
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <optional>
 #include <utility>
 #include <cerrno>
@@ -22,6 +24,9 @@ namespace platform {
 namespace {
 
 constexpr size_t readChunkSize = 64 * 1024;
+
+// The channel whose thread this is.
+thread_local const XPCChannel* servingChannel = nullptr;
 
 std::atomic<size_t> sharedInUse { 0 };
 std::atomic<size_t> armedDeadlines { 0 };
@@ -85,8 +90,9 @@ std::shared_ptr<XPCChannel> XPCChannel::start(int fd, std::weak_ptr<Client> clie
         return nullptr;
     }
     std::shared_ptr<XPCChannel> channel(new XPCChannel(fd, wake));
+    channel->m_client = std::move(client);
     try {
-        std::thread([channel, client = std::move(client), admission = std::move(admission)] { channel->run(client); }).detach();
+        std::thread([channel, admission = std::move(admission)] { channel->run(); }).detach();
     } catch (const std::system_error&) {
         ::close(fd);
         ::close(wake);
@@ -151,50 +157,34 @@ void XPCChannel::wake()
     [[maybe_unused]] ssize_t ignored = ::write(m_wake, &one, sizeof one);
 }
 
-void XPCChannel::run(std::weak_ptr<Client> client)
+bool XPCChannel::isServingThread() const
 {
-    XPCFrameReader reader;
-    std::vector<uint8_t> chunk(readChunkSize);
-    std::vector<XPCFrame> frames;
+    return servingChannel == this;
+}
+
+bool XPCChannel::serveUntil(const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline)
+{
     while (true) {
-        pollfd fds[2] = { { m_fd, POLLIN, 0 }, { m_wake, POLLIN, 0 } };
-        std::optional<std::pair<Closure, std::string>> ending;
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_closing)
-                break;
-            if (m_overflowed)
-                ending.emplace(Closure::overflow, m_overflowReason);
-            else if (m_frameTimedOut)
-                ending.emplace(Closure::invalidInput, "a frame was not completed within " + std::to_string(frameDeadline.count()) + " seconds");
-            else if (m_writeFailed)
-                ending.emplace(Closure::peerClosed, "the peer closed the connection");
-            if (m_written < m_outgoing.size())
-                fds[0].events |= POLLOUT;
-        }
-        // Frames of the last read are handed over only now, after the lock: the handing over may
-        // wake a sender that takes it at once. What that sender changes wakes the poll below.
-        if (!deliver(frames, client))
-            break;
-        if (ending) {
-            report(client, ending->first, ending->second);
-            break;
-        }
-        if (poll(fds, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            report(client, Closure::peerClosed, std::string("cannot wait for the socket: ") + std::strerror(errno));
-            break;
-        }
-        if (fds[1].revents) {
-            uint64_t count;
-            [[maybe_unused]] ssize_t ignored = ::read(m_wake, &count, sizeof count);
-        }
-        if ((fds[0].revents & POLLOUT) && !writePending())
-            continue;
-        if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) && !readAvailable(reader, client, chunk, frames))
-            break;
+        // What was read is handed over before `done` is asked: it may be what completes it.
+        if (m_ended || !deliver())
+            return !(m_ended = true);
+        if (done())
+            return true;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return true;
+        if (!serveOnce(int(std::min<int64_t>(left.count(), INT32_MAX))))
+            return !(m_ended = true);
     }
+}
+
+void XPCChannel::run()
+{
+    servingChannel = this;
+    m_chunk.resize(readChunkSize);
+    while (!m_ended && serveOnce(-1)) { }
+    m_ended = true;
+    m_frames.clear();
     std::lock_guard lock(m_mutex);
     m_closing = true;
     ::close(m_fd);
@@ -207,6 +197,48 @@ void XPCChannel::run(std::weak_ptr<Client> client)
         m_deadlineArmed = false;
         --armedDeadlines;
     }
+}
+
+bool XPCChannel::serveOnce(int timeoutMilliseconds)
+{
+    pollfd fds[2] = { { m_fd, POLLIN, 0 }, { m_wake, POLLIN, 0 } };
+    std::optional<std::pair<Closure, std::string>> ending;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_closing)
+            return false;
+        if (m_invalidInput)
+            ending.emplace(Closure::invalidInput, *m_invalidInput);
+        else if (m_overflowed)
+            ending.emplace(Closure::overflow, m_overflowReason);
+        else if (m_frameTimedOut)
+            ending.emplace(Closure::invalidInput, "a frame was not completed within " + std::to_string(frameDeadline.count()) + " seconds");
+        else if (m_writeFailed)
+            ending.emplace(Closure::peerClosed, "the peer closed the connection");
+        if (m_written < m_outgoing.size())
+            fds[0].events |= POLLOUT;
+    }
+    // Frames of the last read are handed over only now, after the lock: the handing over may
+    // wake a sender that takes it at once. What that sender changes wakes the poll below.
+    if (!deliver())
+        return false;
+    if (ending) {
+        report(ending->first, ending->second);
+        return false;
+    }
+    if (poll(fds, 2, timeoutMilliseconds) < 0) {
+        if (errno == EINTR)
+            return true;
+        report(Closure::peerClosed, std::string("cannot wait for the socket: ") + std::strerror(errno));
+        return false;
+    }
+    if (fds[1].revents) {
+        uint64_t count;
+        [[maybe_unused]] ssize_t ignored = ::read(m_wake, &count, sizeof count);
+    }
+    if ((fds[0].revents & POLLOUT) && !writePending())
+        return true;
+    return !(fds[0].revents & (POLLIN | POLLHUP | POLLERR)) || readAvailable();
 }
 
 bool XPCChannel::writePending()
@@ -230,64 +262,66 @@ bool XPCChannel::writePending()
     return true;
 }
 
-bool XPCChannel::readAvailable(XPCFrameReader& reader, const std::weak_ptr<Client>& client, std::vector<uint8_t>& chunk, std::vector<XPCFrame>& frames)
+bool XPCChannel::readAvailable()
 {
     while (true) {
-        ssize_t got = ::recv(m_fd, chunk.data(), chunk.size(), MSG_DONTWAIT);
+        ssize_t got = ::recv(m_fd, m_chunk.data(), m_chunk.size(), MSG_DONTWAIT);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK)
                 return true;
-            report(client, Closure::peerClosed, std::string("the connection failed: ") + std::strerror(errno));
+            report(Closure::peerClosed, std::string("the connection failed: ") + std::strerror(errno));
             return false;
         }
         if (got == 0) {
-            report(client, Closure::peerClosed, "the peer closed the connection");
+            report(Closure::peerClosed, "the peer closed the connection");
             return false;
         }
-        reader.append(std::span(chunk.data(), size_t(got)));
+        m_reader.append(std::span(m_chunk.data(), size_t(got)));
         {
             std::unique_lock lock(m_mutex);
-            if (!chargeLocked(reader.bufferedSize(), m_outgoing.size() - m_written)) {
+            if (!chargeLocked(m_reader.bufferedSize(), m_outgoing.size() - m_written)) {
                 lock.unlock();
-                report(client, Closure::overflow, sharedOverflowReason);
+                report(Closure::overflow, sharedOverflowReason);
                 return false;
             }
-            m_incoming = reader.bufferedSize();
+            m_incoming = m_reader.bufferedSize();
         }
         std::string reason;
         XPCFrameReader::Status status;
-        const size_t before = frames.size();
-        while ((status = reader.next(frames.emplace_back(), &reason)) == XPCFrameReader::Status::frame) { }
-        frames.pop_back();
+        const size_t before = m_frames.size();
+        while ((status = m_reader.next(m_frames.emplace_back(), &reason)) == XPCFrameReader::Status::frame) { }
+        m_frames.pop_back();
         if (status == XPCFrameReader::Status::invalid) {
-            if (deliver(frames, client))
-                report(client, Closure::invalidInput, reason);
-            return false;
+            // Reported once the frames before it are handed over; nothing more is read.
+            m_invalidInput = std::move(reason);
+            return true;
         }
-        trackFrameDeadline(frames.size() - before, reader.bufferedSize());
+        trackFrameDeadline(m_frames.size() - before, m_reader.bufferedSize());
         // A short read took all the socket had: poll reports what comes next, and the frames go
         // out before it.
-        if (size_t(got) < chunk.size())
+        if (size_t(got) < m_chunk.size())
             return true;
-        if (!deliver(frames, client))
+        if (!deliver())
             return false;
     }
 }
 
-bool XPCChannel::deliver(std::vector<XPCFrame>& frames, const std::weak_ptr<Client>& client)
+bool XPCChannel::deliver()
 {
-    for (XPCFrame& frame : frames) {
+    while (!m_frames.empty()) {
         {
             std::lock_guard lock(m_mutex);
             if (m_closing)
                 return false;
         }
-        if (auto receiver = client.lock())
+        // Taken off first: the client may serve the channel again (serveUntil) while it holds it.
+        XPCFrame frame = std::move(m_frames.front());
+        m_frames.pop_front();
+        if (auto receiver = m_client.lock())
             receiver->channelDidReceiveFrame(std::move(frame));
     }
-    frames.clear();
     return true;
 }
 
@@ -335,7 +369,7 @@ bool XPCChannel::chargeLocked(size_t incoming, size_t outgoing)
     return true;
 }
 
-void XPCChannel::report(const std::weak_ptr<Client>& client, Closure closure, const std::string& reason)
+void XPCChannel::report(Closure closure, const std::string& reason)
 {
     {
         std::lock_guard lock(m_mutex);
@@ -343,7 +377,7 @@ void XPCChannel::report(const std::weak_ptr<Client>& client, Closure closure, co
             return;
         m_closing = true;
     }
-    if (auto receiver = client.lock())
+    if (auto receiver = m_client.lock())
         receiver->channelDidClose(closure, reason);
 }
 

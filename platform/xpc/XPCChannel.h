@@ -2,12 +2,16 @@
 
 #include "platform/base/Subscription.h"
 #include "platform/xpc/XPCFrame.h"
+#include "platform/xpc/XPCFrameReader.h"
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -30,7 +34,7 @@ namespace platform {
 // The thread keeps the channel alive until the socket is closed: by the peer, by bad input, by an
 // overflow or a frame past its deadline (each reported once to the client, on the channel's
 // thread) or by close(), after which the client hears nothing more. send() and close() may be
-// called from any thread.
+// called from any thread; serveUntil() only from the channel's thread, inside a delivery.
 class XPCChannel : public std::enable_shared_from_this<XPCChannel> {
 public:
     static constexpr size_t outgoingLimit = 4 * XPCFrame::sizeLimit;
@@ -68,16 +72,26 @@ public:
     bool send(std::span<const uint8_t> bytes);
     void close();
 
+    // True on the channel's own thread (where the client hears of frames).
+    bool isServingThread() const;
+    // For a client that must wait, inside a delivery, for a frame still to come: goes on reading and
+    // delivering frames, in order, on this thread until `done` holds or `deadline` passes. False
+    // once the channel has ended.
+    bool serveUntil(const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline);
+
 private:
     XPCChannel(int fd, int wake);
-    void run(std::weak_ptr<Client> client);
+    void run();
+    // One turn of the thread: hands over the frames read, waits for the socket (at most
+    // `timeoutMilliseconds`, -1 for ever), writes and reads. False once the channel has ended.
+    bool serveOnce(int timeoutMilliseconds);
     bool writePending();
-    // Reads what the socket has into `frames`, which the thread hands over before it waits again;
-    // `chunk` is the thread's read buffer.
-    bool readAvailable(class XPCFrameReader& reader, const std::weak_ptr<Client>& client, std::vector<uint8_t>& chunk, std::vector<XPCFrame>& frames);
-    // Hands the frames to the client, in order, and clears them; false once the channel is closing.
-    bool deliver(std::vector<XPCFrame>& frames, const std::weak_ptr<Client>& client);
-    void report(const std::weak_ptr<Client>& client, Closure, const std::string& reason);
+    // Reads what the socket has into m_frames, which the thread hands over before it waits again.
+    bool readAvailable();
+    // Hands the frames to the client, in order, taking each off m_frames; false once the channel
+    // is closing.
+    bool deliver();
+    void report(Closure, const std::string& reason);
     void wake();
     // Charges what the channel buffers beyond its private share to the shared total; false, with
     // nothing changed, when that would pass sharedBufferLimit.
@@ -87,6 +101,13 @@ private:
 
     const int m_fd;
     const int m_wake;
+    std::weak_ptr<Client> m_client;
+    // Used by the channel's thread only.
+    XPCFrameReader m_reader;
+    std::vector<uint8_t> m_chunk;
+    std::deque<XPCFrame> m_frames;
+    std::optional<std::string> m_invalidInput;
+    bool m_ended = false;
     std::mutex m_mutex;
     std::vector<uint8_t> m_outgoing;
     size_t m_written = 0;

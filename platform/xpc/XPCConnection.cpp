@@ -131,6 +131,7 @@ XPCRemoteProxy XPCConnection::remoteObjectProxyWithErrorHandler(XPCRemoteProxy::
 
 XPCRemoteProxy XPCConnection::synchronousRemoteObjectProxyWithErrorHandler(XPCRemoteProxy::ErrorHandler handler)
 {
+    m_hasSynchronousProxy = true;
     return XPCRemoteProxy(shared_from_this(), std::move(handler), true);
 }
 
@@ -322,8 +323,21 @@ std::optional<Error> XPCConnection::queue(std::span<const uint8_t> frame, std::o
 
 void XPCConnection::waitForReply(SyncSlot& slot, uint64_t sequence, const XPCRemoteProxy::ReplyHandler& reply, const XPCRemoteProxy::ErrorHandler& errorHandler)
 {
+    std::shared_ptr<XPCChannel> channel;
+    {
+        MutexLocker lock(m_mutex);
+        channel = m_channel;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + synchronousReplyTimeout;
+    if (channel && channel->isServingThread()) {
+        // Sent from a message handled on the connection's own thread: nobody else reads the reply.
+        channel->serveUntil([&] {
+            std::lock_guard done(slot.mutex);
+            return slot.done;
+        }, deadline);
+    }
     std::unique_lock wait(slot.mutex);
-    if (!slot.condition.wait_for(wait, synchronousReplyTimeout, [&] { return slot.done; })) {
+    if (!slot.condition.wait_until(wait, deadline, [&] { return slot.done; })) {
         wait.unlock();
         bool timedOut = false;
         {
@@ -430,7 +444,7 @@ void XPCConnection::receiveMessage(XPCFrame frame)
             return;
         ++m_deliveries;
     }
-    m_queue->async([self = shared_from_this(), selector = std::move(frame.selector), arguments = std::move(*arguments), reply = std::move(reply)]() mutable {
+    auto deliver = [self = shared_from_this(), selector = std::move(frame.selector), arguments = std::move(*arguments), reply = std::move(reply)]() mutable {
         if (auto object = self->exportedObject()) {
             XPCConnection* outer = currentConnection;
             currentConnection = self.get();
@@ -444,7 +458,11 @@ void XPCConnection::receiveMessage(XPCFrame frame)
             --self->m_deliveries;
         }
         self->m_deliveryRoom.notify_all();
-    });
+    };
+    if (m_hasSynchronousProxy)
+        m_queue->async(std::move(deliver));
+    else
+        m_queue->runOrAsync(std::move(deliver));
 }
 
 void XPCConnection::receiveReply(XPCFrame frame)

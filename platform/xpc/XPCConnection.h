@@ -41,7 +41,10 @@ class DispatchQueue;
 // frame over the size limit, bad frames, unknown selectors and arguments of classes not allowed
 // invalidate the connection with a log line. The handlers run once each, on the connection's
 // serial queue, which also delivers the peer's messages one at a time and the asynchronous
-// replies; after invalidation the connection drops its handlers and exported object.
+// replies; after invalidation the connection drops its handlers and exported object. A message
+// that finds the queue idle runs on the connection's thread as a task of the queue (no hand-over),
+// unless the connection has made a synchronous proxy: a synchronous wait needs that thread free to
+// read its reply.
 //
 // Releasing the last reference closes the socket without running the handlers; replies still
 // outstanding get the invalidation error. Every member may be called from any thread.
@@ -142,6 +145,7 @@ private:
     const std::shared_ptr<DispatchQueue> m_queue;
     const std::shared_ptr<ChannelClient> m_channelClient;
     std::atomic<uint64_t> m_lastSequence { 0 };
+    std::atomic<bool> m_hasSynchronousProxy { false };
 
     mutable Mutex m_mutex;
     std::condition_variable m_deliveryRoom;

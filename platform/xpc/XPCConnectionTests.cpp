@@ -81,11 +81,22 @@ public:
         m_events->add(connection && connection->processIdentifier() == getpid() ? "current connection" : "no current connection");
         if (selector == "echo:withReply:")
             reply(std::move(arguments));
+        else if (selector == "note:" && *arguments.at(0).stringValue() == "call back")
+            callBack(*connection);
         else if (selector == "note:")
             m_events->add("note");
     }
 
 private:
+    // A synchronous call to the peer from inside a handler, on the same connection.
+    void callBack(XPCConnection& connection)
+    {
+        std::string answer = "no answer";
+        connection.synchronousRemoteObjectProxyWithErrorHandler([&](const Error& error) { answer = error.localizedDescription(); })
+            .send("echo:withReply:", { ArchiveObject(Value("back")) }, [&](std::vector<ArchiveObject> reply) { answer = *reply.at(0).stringValue(); });
+        m_events->add("called back: " + answer);
+    }
+
     std::shared_ptr<Events> m_events;
 };
 
@@ -203,6 +214,25 @@ TEST_F(XPCConnectionTest, SynchronousReplyHasRunWhenSendReturns)
             replies += reply.at(0).scalarValue()->integerValue() == 7;
         });
     EXPECT_EQ(replies, 1);
+}
+
+TEST_F(XPCConnectionTest, HandlersMayWaitForTheirPeerOnTheSameConnection)
+{
+    // Each side's handler calls the other back synchronously while it handles a message.
+    auto connection = XPCConnection::create(serviceName);
+    connection->setRemoteObjectInterface(echoInterface());
+    connection->setExportedInterface(echoInterface());
+    connection->setExportedObject(std::make_shared<EchoObject>(eventsPointer));
+    connection->resume();
+    connection->remoteObjectProxy().send("note:", { ArchiveObject(Value("call back")) });
+    ASSERT_TRUE(server->events->waitFor("called back: back"));
+    server->connections().at(0)->remoteObjectProxy().send("note:", { ArchiveObject(Value("call back")) });
+    ASSERT_TRUE(events.waitFor("called back: back"));
+    // Later messages still arrive, in order, after the nested waits.
+    connection->remoteObjectProxy().send("note:", { ArchiveObject(Value("call back")) });
+    connection->remoteObjectProxy().send("note:", { ArchiveObject(Value("plain")) });
+    EXPECT_TRUE(server->events->waitFor("called back: back", 2));
+    EXPECT_TRUE(server->events->waitFor("note"));
 }
 
 TEST_F(XPCConnectionTest, MessagesSentBeforeResumeWaitForIt)
