@@ -164,6 +164,7 @@ bool XPCChannel::isServingThread() const
 
 bool XPCChannel::serveUntil(const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline)
 {
+    ++m_nestedServes;
     while (true) {
         // What was read is handed over before `done` is asked: it may be what completes it.
         if (m_ended || !deliver())
@@ -220,8 +221,12 @@ bool XPCChannel::serveOnce(int timeoutMilliseconds)
     }
     // Frames of the last read are handed over only now, after the lock: the handing over may
     // wake a sender that takes it at once. What that sender changes wakes the poll below.
+    const uint64_t nestedServes = m_nestedServes;
     if (!deliver())
         return false;
+    // A handler served the channel meanwhile (serveUntil): what was looked at above is stale.
+    if (m_nestedServes != nestedServes)
+        return true;
     if (ending) {
         report(ending->first, ending->second);
         return false;

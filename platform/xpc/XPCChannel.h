@@ -108,6 +108,7 @@ private:
     std::deque<XPCFrame> m_frames;
     std::optional<std::string> m_invalidInput;
     bool m_ended = false;
+    uint64_t m_nestedServes = 0;
     std::mutex m_mutex;
     std::vector<uint8_t> m_outgoing;
     size_t m_written = 0;
