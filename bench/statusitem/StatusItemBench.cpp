@@ -5,6 +5,7 @@
 // once (Activate), and the context switches of all its threads while nothing changes (a world
 // without timed steps).
 #include "bench/support/BaselineComparison.h"
+#include "bench/support/ProcFields.h"
 #include "framework/preferences/SuiteDefaults.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/testsupport/ChildProcess.h"
@@ -110,26 +111,12 @@ private:
     std::string m_item;
 };
 
-// The sum of the lines of a /proc file that start with one of the fields, in kB.
-long kilobytes(const std::string& path, std::initializer_list<std::string_view> fields)
-{
-    std::ifstream file(path);
-    long total = 0;
-    for (std::string line; std::getline(file, line);) {
-        for (auto field : fields) {
-            if (line.starts_with(field))
-                total += std::stol(line.substr(field.size()));
-        }
-    }
-    return total;
-}
-
 long contextSwitches(pid_t pid)
 {
     long total = 0;
     std::error_code error;
     for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error))
-        total += kilobytes(task.path() / "status", { "voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:" });
+        total += ampora::bench::procFieldsSum(task.path() / "status", { "voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:" });
     return total;
 }
 
@@ -183,8 +170,8 @@ void measureStatusItem(benchmark::State& state, const std::string& program)
             break;
         }
         std::this_thread::sleep_for(settleTime);
-        startupResident = kilobytes(proc + "/status", { "VmRSS:" });
-        startupPrivate = kilobytes(proc + "/smaps_rollup", { "Pss_Anon:" });
+        startupResident = ampora::bench::procFieldsSum(proc + "/status", { "VmRSS:" });
+        startupPrivate = ampora::bench::procFieldsSum(proc + "/smaps_rollup", { "Pss_Anon:" });
 
         const long before = contextSwitches(pid);
         std::this_thread::sleep_for(idleWindow);
@@ -195,8 +182,8 @@ void measureStatusItem(benchmark::State& state, const std::string& program)
             state.SkipWithError(("Activate failed: " + std::string(error.message ? error.message : "?")).c_str());
         sd_bus_error_free(&error);
         std::this_thread::sleep_for(menuTime);
-        menuResident = kilobytes(proc + "/status", { "VmRSS:" });
-        menuPrivate = kilobytes(proc + "/smaps_rollup", { "Pss_Anon:" });
+        menuResident = ampora::bench::procFieldsSum(proc + "/status", { "VmRSS:" });
+        menuPrivate = ampora::bench::procFieldsSum(proc + "/smaps_rollup", { "Pss_Anon:" });
     }
     sd_bus_flush_close_unref(host);
     state.counters["startup_rss_kB"] = static_cast<double>(startupResident);
