@@ -143,8 +143,8 @@ void ConcreteDevice::encode(platform::KeyedArchiver& coder) const
 {
     using platform::ArchiveObject;
     using platform::Value;
-    coder.encodeObject(ArchiveObject(Value(m_identifier)), "identifier");
-    coder.encodeObject(ArchiveObject(Value(m_deviceName)), "deviceName");
+    coder.encodeString(m_identifier, "identifier");
+    coder.encodeString(m_deviceName, "deviceName");
     coder.encodeObject(ArchiveObject(Value(m_batteryPercentLevel)), "batteryPercentLevel");
     coder.encodeBool(m_isCharging, "isCharging");
     coder.encodeObject(ArchiveObject::instance(m_icon, platform::ImageCoding::archiveClass()), "icon");

@@ -28,7 +28,7 @@ ArchiveObject::ArchiveObject(const Value& value)
         return;
     }
     default:
-        m_storage = std::make_shared<const Storage>(value);
+        m_scalar = value;
     }
 }
 
@@ -45,14 +45,17 @@ ArchiveObject ArchiveObject::dictionary(Dictionary entries)
 const ArchiveClass* ArchiveObject::archiveClass() const
 {
     if (!m_storage)
-        return nullptr;
+        return m_scalar.isNone() ? nullptr : scalarClass();
     if (std::holds_alternative<Array>(*m_storage))
         return &ArchiveClass::array();
     if (std::holds_alternative<Dictionary>(*m_storage))
         return &ArchiveClass::dictionary();
-    if (const Instance* held = std::get_if<Instance>(m_storage.get()))
-        return held->objectClass;
-    switch (std::get<Value>(*m_storage).type()) {
+    return std::get<Instance>(*m_storage).objectClass;
+}
+
+const ArchiveClass* ArchiveObject::scalarClass() const
+{
+    switch (m_scalar.type()) {
     case Value::Type::string:
         return &ArchiveClass::string();
     case Value::Type::data:
@@ -66,7 +69,7 @@ const ArchiveClass* ArchiveObject::archiveClass() const
 
 const Value* ArchiveObject::scalarValue() const
 {
-    return m_storage ? std::get_if<Value>(m_storage.get()) : nullptr;
+    return m_scalar.isNone() ? nullptr : &m_scalar;
 }
 
 const std::string* ArchiveObject::stringValue() const

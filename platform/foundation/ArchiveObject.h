@@ -39,7 +39,7 @@ public:
         return ArchiveObject(Instance { std::const_pointer_cast<void>(std::static_pointer_cast<const void>(object)), &objectClass });
     }
 
-    bool isNil() const { return !m_storage; }
+    bool isNil() const { return !m_storage && m_scalar.isNone(); }
     // The object's class: a built-in one for the property-list kinds; nullptr for nil.
     const ArchiveClass* archiveClass() const;
 
@@ -68,10 +68,13 @@ private:
         std::shared_ptr<void> object;
         const ArchiveClass* objectClass;
     };
-    using Storage = std::variant<Value, Array, Dictionary, Instance>;
+    using Storage = std::variant<Array, Dictionary, Instance>;
 
     explicit ArchiveObject(Storage);
+    const ArchiveClass* scalarClass() const;
 
+    // A scalar is held as it is (a Value shares its storage already); the other kinds in m_storage.
+    Value m_scalar;
     std::shared_ptr<const Storage> m_storage;
 };
 

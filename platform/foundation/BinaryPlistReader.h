@@ -23,7 +23,20 @@ namespace platform {
 // serves one call, so the entry point is thread-safe.
 class BinaryPlistReader {
 public:
+    // Where the parts of a list lie, from its trailer.
+    struct Layout {
+        size_t offsetSize = 0;
+        size_t referenceSize = 0;
+        uint64_t objectCount = 0;
+        uint64_t root = 0;
+        // Objects lie between the header and the offset table.
+        uint64_t tableOffset = 0;
+    };
+
     static std::optional<Value> read(std::span<const uint8_t> bytes, size_t depthLimit, size_t nodeLimit, std::string* failureReason = nullptr);
+    // Makes every check that read() makes, without building the values: the layout when read()
+    // would give a value.
+    static std::optional<Layout> check(std::span<const uint8_t> bytes, size_t depthLimit, size_t nodeLimit, std::string* failureReason = nullptr);
 
 private:
     struct Extent {
@@ -38,9 +51,10 @@ private:
         // Levels of containers with elements below and including this object.
         uint32_t height = 0;
         State state = State::unread;
+        bool isText = false;
     };
 
-    BinaryPlistReader(std::span<const uint8_t> bytes, size_t depthLimit, size_t nodeLimit);
+    BinaryPlistReader(std::span<const uint8_t> bytes, size_t depthLimit, size_t nodeLimit, bool buildsValues);
     void readTrailer();
     const Slot& object(uint64_t index, size_t level);
     void readObject(Slot&, uint64_t offset, size_t level);
@@ -53,12 +67,8 @@ private:
     const std::span<const uint8_t> m_bytes;
     const size_t m_depthLimit;
     const size_t m_nodeLimit;
-    size_t m_offsetSize = 0;
-    size_t m_referenceSize = 0;
-    uint64_t m_objectCount = 0;
-    uint64_t m_root = 0;
-    // Objects lie between the header and the offset table.
-    uint64_t m_tableOffset = 0;
+    const bool m_buildsValues;
+    Layout m_layout;
     std::vector<Slot> m_slots;
 };
 

@@ -13,10 +13,6 @@ namespace {
 constexpr uint8_t arrayMarker = 0xA0;
 constexpr uint8_t dictionaryMarker = 0xD0;
 
-struct Unwritable {
-    const char* reason;
-};
-
 size_t byteCountFor(uint64_t value)
 {
     return value <= 0xFF ? 1 : value <= 0xFFFF ? 2 : value <= 0xFFFFFFFF ? 4 : 8;
@@ -28,10 +24,11 @@ void appendBigEndian(std::string& bytes, uint64_t value, size_t size)
         bytes.push_back(static_cast<char>(value >> (8 * index)));
 }
 
-void appendBigEndian(std::vector<uint8_t>& bytes, uint64_t value, size_t size)
+uint8_t* putBigEndian(uint8_t* bytes, uint64_t value, size_t size)
 {
     for (size_t index = size; index-- > 0;)
-        bytes.push_back(static_cast<uint8_t>(value >> (8 * index)));
+        *bytes++ = static_cast<uint8_t>(value >> (8 * index));
+    return bytes;
 }
 
 // An integer object in the fewest bytes: 1, 2 or 4 unsigned bytes, 8 signed bytes, or 16 bytes for
@@ -49,17 +46,28 @@ void appendInteger(std::string& bytes, uint64_t value, bool isUnsigned)
     appendBigEndian(bytes, value, size);
 }
 
-template <typename Bytes>
-void appendMarker(Bytes& bytes, uint8_t type, uint64_t count)
+void appendMarker(std::string& bytes, uint8_t type, uint64_t count)
 {
     if (count < 0xF) {
-        bytes.push_back(static_cast<typename Bytes::value_type>(type | count));
+        bytes.push_back(static_cast<char>(type | count));
         return;
     }
-    bytes.push_back(static_cast<typename Bytes::value_type>(type | 0xF));
+    bytes.push_back(static_cast<char>(type | 0xF));
     size_t size = byteCountFor(count);
-    bytes.push_back(static_cast<typename Bytes::value_type>(0x10 | std::countr_zero(size)));
+    bytes.push_back(static_cast<char>(0x10 | std::countr_zero(size)));
     appendBigEndian(bytes, count, size);
+}
+
+uint8_t* putMarker(uint8_t* bytes, uint8_t type, uint64_t count)
+{
+    if (count < 0xF) {
+        *bytes++ = static_cast<uint8_t>(type | count);
+        return bytes;
+    }
+    *bytes++ = static_cast<uint8_t>(type | 0xF);
+    size_t size = byteCountFor(count);
+    *bytes++ = static_cast<uint8_t>(0x10 | std::countr_zero(size));
+    return putBigEndian(bytes, count, size);
 }
 
 void appendDouble(std::string& bytes, uint8_t marker, double value)
@@ -123,31 +131,52 @@ bool BinaryPlistWriter::isWritableDate(double seconds)
 std::optional<std::vector<uint8_t>> BinaryPlistWriter::write(const Value& value, size_t depthLimit, std::string* failureReason)
 {
     BinaryPlistWriter writer(depthLimit);
-    try {
-        writer.add(value, 0);
-    } catch (const Unwritable& error) {
-        if (failureReason)
-            *failureReason = error.reason;
-        return std::nullopt;
-    }
-    return writer.finish();
+    writer.add(value);
+    return writer.finish(0, failureReason);
 }
 
 BinaryPlistWriter::BinaryPlistWriter(size_t depthLimit)
     : m_depthLimit(depthLimit)
-    , m_integers(sharedIntegerLimit, notShared)
 {
-    m_strings.reserve(64);
+    // Room for a small list (a frame, a settings file) without growing step by step.
+    m_objects.reserve(256);
+    m_references.reserve(512);
+    m_scalars.reserve(4096);
+    m_pendingReferences.reserve(64);
+    std::fill(std::begin(m_integers), std::end(m_integers), notShared);
 }
 
-uint64_t BinaryPlistWriter::add(const Value& value, size_t depth)
+bool BinaryPlistWriter::admit()
 {
-    if (depth > m_depthLimit)
-        throw Unwritable { "property list is nested too deeply" };
-    const size_t start = m_scalars.size();
+    if (m_failure)
+        return false;
+    if (m_open.size() > m_depthLimit) {
+        fail("property list is nested too deeply");
+        return false;
+    }
+    return true;
+}
+
+void BinaryPlistWriter::fail(const char* reason)
+{
+    if (!m_failure)
+        m_failure = reason;
+}
+
+// The object at `index` is the next element of the innermost open container.
+void BinaryPlistWriter::place(uint64_t index)
+{
+    if (!m_open.empty())
+        m_pendingReferences.push_back(index);
+}
+
+void BinaryPlistWriter::add(const Value& value)
+{
+    if (!admit())
+        return;
     switch (value.type()) {
     case Value::Type::none:
-        throw Unwritable { "a property list cannot hold a none value" };
+        return fail("a property list cannot hold a none value");
     case Value::Type::string:
         return addString(*value.stringValue());
     case Value::Type::integer:
@@ -157,72 +186,124 @@ uint64_t BinaryPlistWriter::add(const Value& value, size_t depth)
     case Value::Type::uid:
         return addUID(*value.uidValue());
     case Value::Type::real:
-        appendDouble(m_scalars, 0x23, *value.realValue());
-        break;
+        return addReal(*value.realValue());
     case Value::Type::boolean:
-        m_scalars.push_back(*value.boolValue() ? 0x09 : 0x08);
-        break;
-    case Value::Type::data: {
-        const Value::Data& data = *value.dataValue();
-        appendMarker(m_scalars, 0x40, data.size());
-        m_scalars.append(reinterpret_cast<const char*>(data.data()), data.size());
-        break;
-    }
+        return addBoolean(*value.boolValue());
+    case Value::Type::data:
+        return addData(*value.dataValue());
     case Value::Type::date:
-        if (!isWritableDate(*value.dateValue()))
-            throw Unwritable { "date is outside the range a property list can store" };
-        appendDouble(m_scalars, 0x33, *value.dateValue());
-        break;
+        return addDate(*value.dateValue());
     case Value::Type::array:
+        beginArray();
+        for (const Value& item : *value.arrayValue())
+            add(item);
+        return endContainer();
     case Value::Type::dictionary:
-        return addContainer(value, depth);
+        beginDictionary();
+        for (const auto& [key, item] : *value.dictionaryValue()) {
+            addString(key);
+            add(item);
+        }
+        return endContainer();
     }
-    return addObject(start);
 }
 
 // The scalar just encoded at the end of m_scalars, from `encodedStart`.
-uint64_t BinaryPlistWriter::addObject(size_t encodedStart)
+void BinaryPlistWriter::addScalar(size_t encodedStart)
 {
     m_objects.push_back({ 0, encodedStart, m_scalars.size() });
-    return m_objects.size() - 1;
+    place(m_objects.size() - 1);
 }
 
-uint64_t BinaryPlistWriter::addInteger(uint64_t bits, bool isUnsigned)
+void BinaryPlistWriter::addInteger(int64_t value)
 {
+    addInteger(static_cast<uint64_t>(value), false);
+}
+
+void BinaryPlistWriter::addUnsigned(uint64_t value)
+{
+    addInteger(value, true);
+}
+
+void BinaryPlistWriter::addInteger(uint64_t bits, bool isUnsigned)
+{
+    if (!admit())
+        return;
     uint64_t* shared = bits < sharedIntegerLimit ? &m_integers[bits] : nullptr;
     if (shared && *shared != notShared)
-        return *shared;
+        return place(*shared);
+    if (shared)
+        *shared = m_objects.size();
     size_t start = m_scalars.size();
     appendInteger(m_scalars, bits, isUnsigned);
-    uint64_t index = addObject(start);
-    if (shared)
-        *shared = index;
-    return index;
+    addScalar(start);
 }
 
-uint64_t BinaryPlistWriter::addUID(uint64_t uid)
+void BinaryPlistWriter::addReal(double value)
 {
+    if (!admit())
+        return;
+    size_t start = m_scalars.size();
+    appendDouble(m_scalars, 0x23, value);
+    addScalar(start);
+}
+
+void BinaryPlistWriter::addBoolean(bool value)
+{
+    if (!admit())
+        return;
+    size_t start = m_scalars.size();
+    m_scalars.push_back(value ? 0x09 : 0x08);
+    addScalar(start);
+}
+
+void BinaryPlistWriter::addData(std::span<const uint8_t> data)
+{
+    if (!admit())
+        return;
+    size_t start = m_scalars.size();
+    appendMarker(m_scalars, 0x40, data.size());
+    m_scalars.append(reinterpret_cast<const char*>(data.data()), data.size());
+    addScalar(start);
+}
+
+void BinaryPlistWriter::addDate(double seconds)
+{
+    if (!admit())
+        return;
+    if (!isWritableDate(seconds))
+        return fail("date is outside the range a property list can store");
+    size_t start = m_scalars.size();
+    appendDouble(m_scalars, 0x33, seconds);
+    addScalar(start);
+}
+
+void BinaryPlistWriter::addUID(uint64_t uid)
+{
+    if (!admit())
+        return;
     if (uid < sharedUIDLimit && uid >= m_uids.size())
         m_uids.resize(std::max<size_t>(uid + 1, 2 * m_uids.size()), notShared);
     if (uid < sharedUIDLimit && m_uids[uid] != notShared)
-        return m_uids[uid];
+        return place(m_uids[uid]);
+    if (uid < sharedUIDLimit)
+        m_uids[uid] = m_objects.size();
     size_t start = m_scalars.size();
     size_t size = byteCountFor(uid);
     m_scalars.push_back(static_cast<char>(0x80 | (size - 1)));
     appendBigEndian(m_scalars, uid, size);
-    uint64_t index = addObject(start);
-    if (uid < sharedUIDLimit)
-        m_uids[uid] = index;
-    return index;
+    addScalar(start);
 }
 
-uint64_t BinaryPlistWriter::addString(std::string_view text)
+void BinaryPlistWriter::addString(std::string_view text)
 {
-    auto [shared, isNew] = m_strings.try_emplace(text, m_objects.size());
+    if (!admit())
+        return;
+    auto [shared, isNew] = m_strings.tryEmplace(text, m_objects.size(), [&] { return m_texts.copy(text); });
     if (!isNew)
-        return shared->second;
+        return place(shared);
     if (!isWritableText(text))
-        throw Unwritable { "text is not valid UTF-8 or holds a NUL character" };
+        return fail("text is not valid UTF-8 or holds a NUL character");
     size_t start = m_scalars.size();
     bool isASCII = std::all_of(text.begin(), text.end(), [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
     if (isASCII) {
@@ -234,43 +315,56 @@ uint64_t BinaryPlistWriter::addString(std::string_view text)
         for (char16_t unit : units)
             appendBigEndian(m_scalars, unit, 2);
     }
-    return addObject(start);
+    addScalar(start);
 }
 
-uint64_t BinaryPlistWriter::addContainer(const Value& value, size_t depth)
+void BinaryPlistWriter::beginArray()
 {
+    beginContainer(arrayMarker);
+}
+
+void BinaryPlistWriter::beginDictionary()
+{
+    beginContainer(dictionaryMarker);
+}
+
+void BinaryPlistWriter::beginContainer(uint8_t marker)
+{
+    // A container past the limit, or after a failure, is still opened, so that its endContainer
+    // pairs with it.
+    const bool admitted = admit();
     uint64_t index = m_objects.size();
-    m_objects.push_back({});
-    const size_t base = m_pendingReferences.size();
-    uint8_t marker = arrayMarker;
-    if (const Value::Array* array = value.arrayValue()) {
-        for (const Value& item : *array) {
-            uint64_t reference = add(item, depth + 1);
-            m_pendingReferences.push_back(reference);
-        }
-        m_references.insert(m_references.end(), m_pendingReferences.begin() + ptrdiff_t(base), m_pendingReferences.end());
+    m_objects.push_back({ marker, 0, 0 });
+    if (admitted)
+        place(index);
+    m_open.push_back({ index, m_pendingReferences.size(), marker });
+}
+
+void BinaryPlistWriter::endContainer()
+{
+    const Open open = m_open.back();
+    m_open.pop_back();
+    if (open.marker == arrayMarker) {
+        m_references.insert(m_references.end(), m_pendingReferences.begin() + ptrdiff_t(open.base), m_pendingReferences.end());
     } else {
         // Pairs of key and value here; written as every key, then every value.
-        marker = dictionaryMarker;
-        for (const auto& [key, item] : *value.dictionaryValue()) {
-            uint64_t keyReference = addString(key);
-            uint64_t itemReference = add(item, depth + 1);
-            m_pendingReferences.push_back(keyReference);
-            m_pendingReferences.push_back(itemReference);
-        }
         for (size_t parity : { 0, 1 }) {
-            for (size_t position = base + parity; position < m_pendingReferences.size(); position += 2)
+            for (size_t position = open.base + parity; position < m_pendingReferences.size(); position += 2)
                 m_references.push_back(m_pendingReferences[position]);
         }
     }
-    size_t count = m_pendingReferences.size() - base;
-    m_pendingReferences.resize(base);
-    m_objects[index] = { marker, m_references.size() - count, m_references.size() };
-    return index;
+    size_t count = m_pendingReferences.size() - open.base;
+    m_pendingReferences.resize(open.base);
+    m_objects[open.index] = { open.marker, m_references.size() - count, m_references.size() };
 }
 
-std::vector<uint8_t> BinaryPlistWriter::finish() const
+std::optional<std::vector<uint8_t>> BinaryPlistWriter::finish(size_t prefixSize, std::string* failureReason) const
 {
+    if (m_failure || m_objects.empty()) {
+        if (failureReason)
+            *failureReason = m_failure ? m_failure : "a property list needs a value";
+        return std::nullopt;
+    }
     const size_t referenceSize = byteCountFor(m_objects.size() - 1);
     auto sizeOf = [&](const Object& object) {
         if (!object.marker)
@@ -284,29 +378,27 @@ std::vector<uint8_t> BinaryPlistWriter::finish() const
     const size_t offsetSize = byteCountFor(tableOffset);
 
     static constexpr std::string_view header = "bplist00";
-    std::vector<uint8_t> bytes(header.begin(), header.end());
-    bytes.reserve(tableOffset + m_objects.size() * offsetSize + 32);
-    std::vector<uint64_t> offsets;
-    offsets.reserve(m_objects.size());
+    std::vector<uint8_t> bytes(prefixSize + tableOffset + m_objects.size() * offsetSize + 32);
+    uint8_t* const start = bytes.data() + prefixSize;
+    uint8_t* offsets = start + tableOffset;
+    uint8_t* cursor = std::copy(header.begin(), header.end(), start);
     for (const Object& object : m_objects) {
-        offsets.push_back(bytes.size());
+        offsets = putBigEndian(offsets, uint64_t(cursor - start), offsetSize);
         if (!object.marker) {
-            bytes.insert(bytes.end(), m_scalars.begin() + ptrdiff_t(object.begin), m_scalars.begin() + ptrdiff_t(object.end));
+            cursor = std::copy(m_scalars.begin() + ptrdiff_t(object.begin), m_scalars.begin() + ptrdiff_t(object.end), cursor);
             continue;
         }
         size_t count = object.end - object.begin;
-        appendMarker(bytes, object.marker, object.marker == dictionaryMarker ? count / 2 : count);
+        cursor = putMarker(cursor, object.marker, object.marker == dictionaryMarker ? count / 2 : count);
         for (size_t reference = object.begin; reference < object.end; ++reference)
-            appendBigEndian(bytes, m_references[reference], referenceSize);
+            cursor = putBigEndian(cursor, m_references[reference], referenceSize);
     }
-    for (uint64_t offset : offsets)
-        appendBigEndian(bytes, offset, offsetSize);
-    bytes.insert(bytes.end(), 6, 0);
-    bytes.push_back(static_cast<uint8_t>(offsetSize));
-    bytes.push_back(static_cast<uint8_t>(referenceSize));
-    appendBigEndian(bytes, m_objects.size(), 8);
-    appendBigEndian(bytes, 0, 8);
-    appendBigEndian(bytes, tableOffset, 8);
+    uint8_t* trailer = offsets + 6;
+    *trailer++ = static_cast<uint8_t>(offsetSize);
+    *trailer++ = static_cast<uint8_t>(referenceSize);
+    trailer = putBigEndian(trailer, m_objects.size(), 8);
+    trailer = putBigEndian(trailer, 0, 8);
+    putBigEndian(trailer, tableOffset, 8);
     return bytes;
 }
 

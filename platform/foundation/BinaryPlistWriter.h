@@ -1,32 +1,67 @@
 #pragma once
 
+#include "platform/foundation/FlatIndex.h"
+#include "platform/foundation/TextArena.h"
 #include "platform/foundation/Value.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace platform {
 
-// Writes a Value as a binary property list ("bplist00") in one pass over the tree, without
-// building an intermediate document. Equal strings and keys, small integers and UIDs are
-// written once and shared; containers are written in full at every place. ASCII text is stored as
-// single bytes, other text as UTF-16. Used by PropertyList for the binary format; one writer
-// serves one call, so the entry point is thread-safe.
+// Writes a binary property list ("bplist00") in one pass, without building an intermediate
+// document: either a whole Value (write) or values added one by one in the order a walk of the
+// tree would meet them (containers first, then their elements). Equal strings and keys, small
+// integers and UIDs are written once and shared; containers are written in full at every place.
+// ASCII text is stored as single bytes, other text as UTF-16. The two ways give the same bytes
+// for the same tree.
+//
+//   BinaryPlistWriter writer(plistDepthLimit);
+//   writer.beginDictionary();
+//   writer.addString("kind");       // each entry: its key, then its value, keys in byte order
+//   writer.addInteger(1);
+//   writer.endContainer();
+//   auto bytes = writer.finish();
+//
+// The first value added is the root. The first failure (text that isWritableText refuses, a date
+// that isWritableDate refuses, nesting deeper than the limit, a none value) is kept and makes
+// finish() fail; what is added after it is ignored. One writer per list, on one thread; write()
+// is thread-safe.
 class BinaryPlistWriter {
 public:
-    // The bytes; nullopt with a reason for a none value anywhere in the tree, text that
-    // isWritableText refuses, a date that isWritableDate refuses or nesting deeper than depthLimit.
+    // The bytes; nullopt with a reason when the tree cannot be written.
     static std::optional<std::vector<uint8_t>> write(const Value&, size_t depthLimit, std::string* failureReason = nullptr);
 
     // Valid UTF-8 without NUL characters: what a property list (in either format) can hold.
     static bool isWritableText(std::string_view);
     // Finite and within the range of 32-bit seconds, as every reader of the files can take it.
     static bool isWritableDate(double secondsSinceReferenceDate);
+
+    explicit BinaryPlistWriter(size_t depthLimit);
+
+    // A whole value, containers with everything in them.
+    void add(const Value&);
+    void addString(std::string_view);
+    void addInteger(int64_t);
+    void addUnsigned(uint64_t);
+    void addReal(double);
+    void addBoolean(bool);
+    void addData(std::span<const uint8_t>);
+    void addDate(double secondsSinceReferenceDate);
+    void addUID(uint64_t);
+    // A container whose elements are the values added until its endContainer().
+    void beginArray();
+    void beginDictionary();
+    void endContainer();
+
+    // The list, after `prefixSize` zero bytes that the caller may fill (a frame's length); nullopt
+    // with the first failure's reason.
+    std::optional<std::vector<uint8_t>> finish(size_t prefixSize = 0, std::string* failureReason = nullptr) const;
 
 private:
     struct Object {
@@ -35,29 +70,36 @@ private:
         size_t begin;
         size_t end;
     };
+    struct Open {
+        uint64_t index;
+        size_t base;
+        uint8_t marker;
+    };
 
-    explicit BinaryPlistWriter(size_t depthLimit);
-    uint64_t add(const Value&, size_t depth);
-    uint64_t addObject(size_t encodedStart);
-    uint64_t addInteger(uint64_t bits, bool isUnsigned);
-    uint64_t addUID(uint64_t uid);
-    uint64_t addString(std::string_view text);
-    uint64_t addContainer(const Value&, size_t depth);
-    std::vector<uint8_t> finish() const;
+    // False, with nothing done, after a failure or past the depth limit.
+    bool admit();
+    void fail(const char* reason);
+    void place(uint64_t index);
+    void addScalar(size_t encodedStart);
+    void addInteger(uint64_t bits, bool isUnsigned);
+    void beginContainer(uint8_t marker);
 
     const size_t m_depthLimit;
+    const char* m_failure = nullptr;
     std::vector<Object> m_objects;
     std::vector<uint64_t> m_references;
     std::string m_scalars;
-    // The references of the containers being written, innermost last.
+    // The containers being written, innermost last, and the references of their elements so far.
+    std::vector<Open> m_open;
     std::vector<uint64_t> m_pendingReferences;
-    // Shared scalars: texts (views of the strings of the tree being written), small integers and
-    // the UIDs of keyed archives, which are small and dense; notShared where none is written yet.
+    // Shared scalars: texts (copies in m_texts), small integers and the UIDs of keyed archives,
+    // which are small and dense; notShared where none is written yet.
     static constexpr uint64_t notShared = UINT64_MAX;
     static constexpr size_t sharedIntegerLimit = 256;
     static constexpr size_t sharedUIDLimit = 1 << 16;
-    std::unordered_map<std::string_view, uint64_t> m_strings;
-    std::vector<uint64_t> m_integers;
+    TextArena m_texts;
+    FlatIndex<std::string_view> m_strings;
+    uint64_t m_integers[sharedIntegerLimit];
     std::vector<uint64_t> m_uids;
 };
 

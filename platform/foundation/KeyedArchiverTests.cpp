@@ -1,5 +1,6 @@
 #include "platform/foundation/KeyedArchiver.h"
 
+#include "platform/foundation/ArchiveSamples.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/PropertyList.h"
 
@@ -125,6 +126,40 @@ TEST(KeyedArchiver, TextThatIsNotUTF8CannotBeWritten)
     std::string reason;
     EXPECT_FALSE(KeyedArchiver::archivedData(ArchiveObject(Value(std::string("\xff\xfe"))), &reason));
     EXPECT_FALSE(reason.empty());
+}
+
+// The archives of the samples as the encoder that built property-list values first wrote them.
+// Archives are sent to processes of other builds and may be stored, so their bytes must not change.
+TEST(KeyedArchiver, WritesTheSameBytesAsBefore)
+{
+    const WrittenBytes written[] = {
+        { "nil root", 135, 0x9a6deae012dda6e4ull },
+        { "empty array", 219, 0x5f9edba46a79aa2aull },
+        { "empty dictionary", 237, 0x5cbe136e95fbd98cull },
+        { "empty string", 138, 0x1eadf124677be1fdull },
+        { "ASCII string of 15 characters and more", 169, 0xeb4fcd35ae0f362cull },
+        { "non-ASCII strings", 264, 0xc377f5a3782f1ecdull },
+        { "a string that reads $null", 224, 0x31364e0466c0da41ull },
+        { "integers at every width", 395, 0x4001daad638ad61aull },
+        { "reals, Booleans, data and a date", 423, 0x16bf0ca86e4ee9d1ull },
+        { "nested containers", 401, 0x9382e6775509e77aull },
+        { "shared instances and strings", 447, 0x29632bddb27cb0d0ull },
+        { "an error with user info", 516, 0xba665e59dfe8cffcull },
+        { "keys written out of order and twice", 445, 0x9ba4d83dbfb03518ull },
+        { "more than 255 objects", 3310, 0x35f567bb61945981ull },
+    };
+    const std::vector<ArchiveSample> cases = archiveSamples();
+    ASSERT_EQ(std::size(written), cases.size());
+    for (size_t index = 0; index < cases.size(); ++index) {
+        SCOPED_TRACE(cases[index].name);
+        std::optional<std::vector<uint8_t>> bytes = KeyedArchiver::archivedData(cases[index].root);
+        ASSERT_TRUE(bytes);
+        EXPECT_EQ(bytes->size(), written[index].size);
+        EXPECT_EQ(fnv1aDigest(*bytes), written[index].digest);
+        // The property-list form is the same archive, and reads back as the same value.
+        EXPECT_EQ(serializePlist(KeyedArchiver::archive(cases[index].root), PlistFormat::binary), bytes);
+        EXPECT_EQ(parsePlist(*bytes), KeyedArchiver::archive(cases[index].root));
+    }
 }
 
 }

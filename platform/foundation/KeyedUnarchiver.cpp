@@ -23,46 +23,61 @@ Error decodingError(const std::string& reason)
 
 }
 
-KeyedUnarchiver::KeyedUnarchiver(const Value::Array& objects)
-    : m_objects(objects)
-    , m_slots(objects.size(), Slot::pending)
-    , m_decoded(objects.size())
+KeyedUnarchiver::KeyedUnarchiver(const BinaryPlistView& list, Object objects)
+    : m_list(list)
+    , m_objects(objects)
+    , m_objectCount(list.count(objects))
+    , m_slots(m_objectCount, Slot::pending)
+    , m_decoded(m_objectCount)
 {
 }
 
 std::optional<ArchiveObject> KeyedUnarchiver::unarchivedObject(const ArchiveClassSet& classes, std::span<const uint8_t> data, Error* error)
 {
     std::string reason;
-    std::optional<Value> archive = parsePlist(data, &reason);
-    if (!archive) {
+    std::vector<uint8_t> storage;
+    std::optional<BinaryPlistView> list = viewPlist(data, storage, &reason);
+    if (!list) {
         if (error)
             *error = decodingError("not a property list (" + reason + ")");
         return std::nullopt;
     }
-    return unarchivedObjectFromArchive(classes, *archive, error);
+    return unarchivedObject(classes, *list, list->root(), error);
 }
 
 std::optional<ArchiveObject> KeyedUnarchiver::unarchivedObjectFromArchive(const ArchiveClassSet& classes, const Value& archive, Error* error)
+{
+    std::string reason;
+    std::optional<std::vector<uint8_t>> data = serializePlist(archive, PlistFormat::binary, &reason);
+    if (!data) {
+        if (error)
+            *error = decodingError("not a property list (" + reason + ")");
+        return std::nullopt;
+    }
+    return unarchivedObject(classes, *data, error);
+}
+
+std::optional<ArchiveObject> KeyedUnarchiver::unarchivedObject(const ArchiveClassSet& classes, const BinaryPlistView& list, Object archive, Error* error)
 {
     auto fail = [error](const std::string& reason) -> std::optional<ArchiveObject> {
         if (error)
             *error = decodingError(reason);
         return std::nullopt;
     };
-    const Value* archiver = archive.find("$archiver");
-    if (!archiver || !archiver->stringValue() || *archiver->stringValue() != "NSKeyedArchiver")
+    std::optional<Object> archiver = list.find(archive, "$archiver");
+    if (!archiver || !list.isText(*archiver, "NSKeyedArchiver"))
         return fail("not a keyed archive");
-    const Value* objects = archive.find("$objects");
-    const Value* top = archive.find("$top");
-    if (!objects || !objects->arrayValue() || objects->arrayValue()->empty() || !top || !top->dictionaryValue())
+    std::optional<Object> objects = list.find(archive, "$objects");
+    std::optional<Object> top = list.find(archive, "$top");
+    if (!objects || list.type(*objects) != Value::Type::array || !list.count(*objects) || !top || list.type(*top) != Value::Type::dictionary)
         return fail("no objects or no top");
-    if (objects->arrayValue()->size() > objectLimit)
+    if (list.count(*objects) > objectLimit)
         return fail("too many objects");
-    const Value* root = top->find("root");
+    std::optional<Object> root = list.find(*top, "root");
     if (!root)
         return fail("no root object");
 
-    KeyedUnarchiver unarchiver(*objects->arrayValue());
+    KeyedUnarchiver unarchiver(list, *objects);
     ArchiveObject result = unarchiver.decodeReference(*root, classes);
     if (unarchiver.m_error) {
         if (error)
@@ -79,44 +94,50 @@ bool KeyedUnarchiver::containsValueForKey(std::string_view key) const
 
 ArchiveObject KeyedUnarchiver::decodeObjectOfClasses(const ArchiveClassSet& classes, std::string_view key)
 {
-    const Value* reference = hasFailed() ? nullptr : field(key);
-    return reference ? decodeReference(*reference, classes) : ArchiveObject();
+    return decodeObjectForKey(classes, key);
 }
 
 ArchiveObject KeyedUnarchiver::decodeObjectOfClass(const ArchiveClass& objectClass, std::string_view key)
 {
-    return decodeObjectOfClasses({ &objectClass }, key);
+    const ArchiveClass* const classes[] = { &objectClass };
+    return decodeObjectForKey(classes, key);
+}
+
+ArchiveObject KeyedUnarchiver::decodeObjectForKey(Classes classes, std::string_view key)
+{
+    std::optional<Object> reference = hasFailed() ? std::nullopt : field(key);
+    return reference ? decodeReference(*reference, classes) : ArchiveObject();
 }
 
 bool KeyedUnarchiver::decodeBool(std::string_view key) const
 {
-    const Value* value = hasFailed() ? nullptr : field(key);
+    std::optional<Object> value = hasFailed() ? std::nullopt : field(key);
     if (!value)
         return false;
-    if (auto flag = value->boolValue())
+    if (auto flag = m_list.boolValue(*value))
         return *flag;
-    return value->integerValue().value_or(0) != 0 || value->unsignedValue().value_or(0) != 0;
+    return m_list.integerValue(*value).value_or(0) != 0 || m_list.unsignedValue(*value).value_or(0) != 0;
 }
 
 int64_t KeyedUnarchiver::decodeInt64(std::string_view key) const
 {
-    const Value* value = hasFailed() ? nullptr : field(key);
+    std::optional<Object> value = hasFailed() ? std::nullopt : field(key);
     if (!value)
         return 0;
-    if (auto integer = value->integerValue())
+    if (auto integer = m_list.integerValue(*value))
         return *integer;
-    if (auto number = value->unsignedValue())
+    if (auto number = m_list.unsignedValue(*value))
         return static_cast<int64_t>(*number);
-    if (auto flag = value->boolValue())
+    if (auto flag = m_list.boolValue(*value))
         return *flag;
-    double real = value->realValue().value_or(0);
+    double real = m_list.realValue(*value).value_or(0);
     return std::isfinite(real) && std::fabs(real) < 9.2e18 ? static_cast<int64_t>(real) : 0;
 }
 
 double KeyedUnarchiver::decodeDouble(std::string_view key) const
 {
-    const Value* value = hasFailed() ? nullptr : field(key);
-    return value ? value->realValue().value_or(0) : 0;
+    std::optional<Object> value = hasFailed() ? std::nullopt : field(key);
+    return value ? m_list.realValue(*value).value_or(0) : 0;
 }
 
 void KeyedUnarchiver::failWithError(Error error)
@@ -130,17 +151,14 @@ void KeyedUnarchiver::failWithReason(std::string reason)
     failWithError(decodingError(reason));
 }
 
-const Value* KeyedUnarchiver::field(std::string_view key) const
+std::optional<KeyedUnarchiver::Object> KeyedUnarchiver::field(std::string_view key) const
 {
-    if (!m_current)
-        return nullptr;
-    auto found = m_current->find(key);
-    return found == m_current->end() ? nullptr : &found->second;
+    return m_current ? m_list.find(*m_current, key) : std::nullopt;
 }
 
-ArchiveObject KeyedUnarchiver::decodeReference(const Value& reference, const ArchiveClassSet& classes)
+ArchiveObject KeyedUnarchiver::decodeReference(Object reference, Classes classes)
 {
-    std::optional<uint64_t> uid = reference.uidValue();
+    std::optional<uint64_t> uid = m_list.uidValue(reference);
     if (!uid) {
         failWithReason("an object reference is not a UID");
         return {};
@@ -148,11 +166,11 @@ ArchiveObject KeyedUnarchiver::decodeReference(const Value& reference, const Arc
     return decodeUID(*uid, classes);
 }
 
-ArchiveObject KeyedUnarchiver::decodeUID(uint64_t uid, const ArchiveClassSet& classes)
+ArchiveObject KeyedUnarchiver::decodeUID(uint64_t uid, Classes classes)
 {
     if (hasFailed() || uid == 0)
         return {};
-    if (uid >= m_objects.size()) {
+    if (uid >= m_objectCount) {
         failWithReason("UID " + std::to_string(uid) + " is out of range");
         return {};
     }
@@ -179,7 +197,7 @@ ArchiveObject KeyedUnarchiver::decodeUID(uint64_t uid, const ArchiveClassSet& cl
     }
     m_slots[uid] = Slot::decoding;
     ++m_depth;
-    ArchiveObject object = decodeObject(m_objects[uid], classes);
+    ArchiveObject object = decodeObject(this->object(uid), classes);
     --m_depth;
     const ArchiveClass* objectClass = object.archiveClass();
     bool shared = objectClass && objectClass->kind() != ArchiveClass::Kind::array && objectClass->kind() != ArchiveClass::Kind::dictionary;
@@ -189,10 +207,11 @@ ArchiveObject KeyedUnarchiver::decodeUID(uint64_t uid, const ArchiveClassSet& cl
     return object;
 }
 
-ArchiveObject KeyedUnarchiver::decodeObject(const Value& object, const ArchiveClassSet& classes)
+ArchiveObject KeyedUnarchiver::decodeObject(Object object, Classes classes)
 {
     const ArchiveClass* scalarClass = nullptr;
-    switch (object.type()) {
+    const Value::Type type = m_list.type(object);
+    switch (type) {
     case Value::Type::string:
         scalarClass = &ArchiveClass::string();
         break;
@@ -208,20 +227,19 @@ ArchiveObject KeyedUnarchiver::decodeObject(const Value& object, const ArchiveCl
     case Value::Type::dictionary:
         break;
     default:
-        failWithReason("an object of type " + std::string(Value::typeName(object.type())) + " is not allowed in \"$objects\"");
+        failWithReason("an object of type " + std::string(Value::typeName(type)) + " is not allowed in \"$objects\"");
         return {};
     }
     if (scalarClass)
-        return allows(classes, *scalarClass) ? ArchiveObject(object) : ArchiveObject();
+        return allows(classes, *scalarClass) ? ArchiveObject(m_list.value(object)) : ArchiveObject();
 
-    const Value::Dictionary& fields = *object.dictionaryValue();
-    const ArchiveClass* objectClass = allowedClass(fields, classes);
+    const ArchiveClass* objectClass = allowedClass(object, classes);
     if (!objectClass)
         return {};
     switch (objectClass->kind()) {
     case ArchiveClass::Kind::date: {
-        auto found = fields.find("NS.time");
-        std::optional<double> time = found == fields.end() ? std::nullopt : found->second.realValue();
+        std::optional<Object> found = m_list.find(object, "NS.time");
+        std::optional<double> time = found ? m_list.realValue(*found) : std::nullopt;
         if (!time || !std::isfinite(*time)) {
             failWithReason("a date has no time");
             return {};
@@ -229,29 +247,29 @@ ArchiveObject KeyedUnarchiver::decodeObject(const Value& object, const ArchiveCl
         return ArchiveObject(Value::date(*time));
     }
     case ArchiveClass::Kind::array:
-        return decodeArray(fields, classes);
+        return decodeArray(object, classes);
     case ArchiveClass::Kind::dictionary:
-        return decodeDictionary(fields, classes);
+        return decodeDictionary(object, classes);
     case ArchiveClass::Kind::instance:
-        return decodeInstance(fields, *objectClass);
+        return decodeInstance(object, *objectClass);
     default:
         failWithReason("a " + objectClass->className() + " must be stored as it is");
         return {};
     }
 }
 
-ArchiveObject KeyedUnarchiver::decodeArray(const Value::Dictionary& fields, const ArchiveClassSet& classes)
+ArchiveObject KeyedUnarchiver::decodeArray(Object fields, Classes classes)
 {
-    auto found = fields.find("NS.objects");
-    const Value::Array* references = found == fields.end() ? nullptr : found->second.arrayValue();
-    if (!references) {
+    std::optional<Object> references = m_list.find(fields, "NS.objects");
+    if (!references || m_list.type(*references) != Value::Type::array) {
         failWithReason("an array has no \"NS.objects\"");
         return {};
     }
+    const size_t count = m_list.count(*references);
     ArchiveObject::Array elements;
-    elements.reserve(references->size());
-    for (const Value& reference : *references) {
-        ArchiveObject element = decodeReference(reference, classes);
+    elements.reserve(count);
+    for (size_t index = 0; index < count; ++index) {
+        ArchiveObject element = decodeReference(m_list.element(*references, index), classes);
         if (hasFailed())
             return {};
         if (element.isNil()) {
@@ -263,20 +281,20 @@ ArchiveObject KeyedUnarchiver::decodeArray(const Value::Dictionary& fields, cons
     return ArchiveObject::array(std::move(elements));
 }
 
-ArchiveObject KeyedUnarchiver::decodeDictionary(const Value::Dictionary& fields, const ArchiveClassSet& classes)
+ArchiveObject KeyedUnarchiver::decodeDictionary(Object fields, Classes classes)
 {
-    auto keysField = fields.find("NS.keys");
-    auto objectsField = fields.find("NS.objects");
-    const Value::Array* keys = keysField == fields.end() ? nullptr : keysField->second.arrayValue();
-    const Value::Array* objects = objectsField == fields.end() ? nullptr : objectsField->second.arrayValue();
-    if (!keys || !objects || keys->size() != objects->size()) {
+    std::optional<Object> keys = m_list.find(fields, "NS.keys");
+    std::optional<Object> objects = m_list.find(fields, "NS.objects");
+    auto isArray = [&](const std::optional<Object>& field) { return field && m_list.type(*field) == Value::Type::array; };
+    if (!isArray(keys) || !isArray(objects) || m_list.count(*keys) != m_list.count(*objects)) {
         failWithReason("a dictionary's keys and objects do not pair up");
         return {};
     }
     ArchiveObject::Dictionary entries;
-    for (size_t index = 0; index < keys->size(); ++index) {
-        ArchiveObject key = decodeReference((*keys)[index], { &ArchiveClass::string() });
-        ArchiveObject value = decodeReference((*objects)[index], classes);
+    const ArchiveClass* const stringClass[] = { &ArchiveClass::string() };
+    for (size_t index = 0; index < m_list.count(*keys); ++index) {
+        ArchiveObject key = decodeReference(m_list.element(*keys, index), stringClass);
+        ArchiveObject value = decodeReference(m_list.element(*objects, index), classes);
         if (hasFailed())
             return {};
         if (!key.stringValue() || value.isNil()) {
@@ -288,10 +306,10 @@ ArchiveObject KeyedUnarchiver::decodeDictionary(const Value::Dictionary& fields,
     return ArchiveObject::dictionary(std::move(entries));
 }
 
-ArchiveObject KeyedUnarchiver::decodeInstance(const Value::Dictionary& fields, const ArchiveClass& objectClass)
+ArchiveObject KeyedUnarchiver::decodeInstance(Object fields, const ArchiveClass& objectClass)
 {
-    const Value::Dictionary* outer = m_current;
-    m_current = &fields;
+    const std::optional<Object> outer = m_current;
+    m_current = fields;
     std::shared_ptr<void> object;
     try {
         object = objectClass.decoder()(*this);
@@ -308,30 +326,30 @@ ArchiveObject KeyedUnarchiver::decodeInstance(const Value::Dictionary& fields, c
     return ArchiveObject::instance(std::move(object), objectClass);
 }
 
-const ArchiveClass* KeyedUnarchiver::allowedClass(const Value::Dictionary& fields, const ArchiveClassSet& classes)
+const ArchiveClass* KeyedUnarchiver::allowedClass(Object fields, Classes classes)
 {
-    auto found = fields.find("$class");
-    std::optional<uint64_t> uid = found == fields.end() ? std::nullopt : found->second.uidValue();
-    if (!uid || *uid == 0 || *uid >= m_objects.size()) {
+    std::optional<Object> found = m_list.find(fields, "$class");
+    std::optional<uint64_t> uid = found ? m_list.uidValue(*found) : std::nullopt;
+    if (!uid || *uid == 0 || *uid >= m_objectCount) {
         failWithReason("an object has no valid \"$class\"");
         return nullptr;
     }
-    const Value* name = m_objects[*uid].find("$classname");
-    if (!name || !name->stringValue()) {
+    std::optional<Object> name = m_list.find(object(*uid), "$classname");
+    if (!name || m_list.type(*name) != Value::Type::string) {
         failWithReason("a class record has no \"$classname\"");
         return nullptr;
     }
     auto allowed = std::find_if(classes.begin(), classes.end(), [&](const ArchiveClass* candidate) {
-        return candidate->className() == *name->stringValue();
+        return m_list.isText(*name, candidate->className());
     });
     if (allowed == classes.end()) {
-        failWithReason("an object of class " + *name->stringValue() + " is not allowed here");
+        failWithReason("an object of class " + *m_list.text(*name) + " is not allowed here");
         return nullptr;
     }
     return *allowed;
 }
 
-bool KeyedUnarchiver::allows(const ArchiveClassSet& classes, const ArchiveClass& objectClass)
+bool KeyedUnarchiver::allows(Classes classes, const ArchiveClass& objectClass)
 {
     if (std::find(classes.begin(), classes.end(), &objectClass) != classes.end())
         return true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/foundation/ArchiveObject.h"
+#include "platform/foundation/BinaryPlistView.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Value.h"
 
@@ -24,7 +25,8 @@ namespace platform {
 //
 // Archives are outside input: wrong types, UIDs out of range, cycles, nesting deeper than
 // depthLimit, more than objectLimit objects and truncated data give a decoding error (domain
-// "NSCocoaErrorDomain", code 4864), never a crash or a hang. One unarchiver serves one call on
+// "NSCocoaErrorDomain", code 4864), never a crash or a hang. The archive is read where it lies in
+// the binary property list, without building a Value of it. One unarchiver serves one call on
 // one thread; an instance decoded twice from the same UID is the same object.
 class KeyedUnarchiver {
 public:
@@ -36,6 +38,9 @@ public:
     // The root object (nil is a valid root); nullopt and `error` filled when decoding fails.
     static std::optional<ArchiveObject> unarchivedObject(const ArchiveClassSet& classes, std::span<const uint8_t> data, Error* error = nullptr);
     static std::optional<ArchiveObject> unarchivedObjectFromArchive(const ArchiveClassSet& classes, const Value& archive, Error* error = nullptr);
+    // The archive that is the object `archive` of a larger list (an argument of a frame).
+    static std::optional<ArchiveObject> unarchivedObject(const ArchiveClassSet& classes, const BinaryPlistView& list,
+        BinaryPlistView::Object archive, Error* error = nullptr);
 
     // For decoders, reading keys of the instance being decoded. After a failure every member
     // answers nil, false or 0.
@@ -57,21 +62,32 @@ public:
 private:
     enum class Slot { pending, decoding, done };
 
-    explicit KeyedUnarchiver(const Value::Array& objects);
-    ArchiveObject decodeReference(const Value& reference, const ArchiveClassSet& classes);
-    ArchiveObject decodeUID(uint64_t uid, const ArchiveClassSet& classes);
-    ArchiveObject decodeObject(const Value& object, const ArchiveClassSet& classes);
-    ArchiveObject decodeArray(const Value::Dictionary& fields, const ArchiveClassSet& classes);
-    ArchiveObject decodeDictionary(const Value::Dictionary& fields, const ArchiveClassSet& classes);
-    ArchiveObject decodeInstance(const Value::Dictionary& fields, const ArchiveClass& objectClass);
-    const ArchiveClass* allowedClass(const Value::Dictionary& fields, const ArchiveClassSet& classes);
-    bool allows(const ArchiveClassSet& classes, const ArchiveClass& objectClass);
-    const Value* field(std::string_view key) const;
+    // The allowed classes at one place, without a set of their own for a single class.
+    using Classes = std::span<const ArchiveClass* const>;
 
-    const Value::Array& m_objects;
+    using Object = BinaryPlistView::Object;
+
+    KeyedUnarchiver(const BinaryPlistView& list, Object objects);
+    ArchiveObject decodeObjectForKey(Classes, std::string_view key);
+    ArchiveObject decodeReference(Object reference, Classes);
+    ArchiveObject decodeUID(uint64_t uid, Classes);
+    ArchiveObject decodeObject(Object object, Classes);
+    ArchiveObject decodeArray(Object fields, Classes);
+    ArchiveObject decodeDictionary(Object fields, Classes);
+    ArchiveObject decodeInstance(Object fields, const ArchiveClass& objectClass);
+    const ArchiveClass* allowedClass(Object fields, Classes);
+    bool allows(Classes, const ArchiveClass& objectClass);
+    std::optional<Object> field(std::string_view key) const;
+    Object object(uint64_t uid) const { return m_list.element(m_objects, uid); }
+
+    const BinaryPlistView& m_list;
+    // "$objects", and how many it holds.
+    const Object m_objects;
+    const size_t m_objectCount;
     std::vector<Slot> m_slots;
     std::vector<ArchiveObject> m_decoded;
-    const Value::Dictionary* m_current = nullptr;
+    // The dictionary of the instance being decoded.
+    std::optional<Object> m_current;
     size_t m_depth = 0;
     size_t m_references = 0;
     std::optional<Error> m_error;

@@ -179,6 +179,18 @@ std::optional<Value> parsePlist(std::span<const uint8_t> bytes, std::string* fai
     return XMLPlistReader::read(text, plistDepthLimit, plistNodeLimit, failureReason);
 }
 
+std::optional<BinaryPlistView> viewPlist(std::span<const uint8_t> bytes, std::vector<uint8_t>& storage, std::string* failureReason)
+{
+    if (bytes.size() <= UINT32_MAX && startsWith(bytes, "bplist"))
+        return BinaryPlistView::open(bytes, plistDepthLimit, plistNodeLimit, failureReason);
+    std::optional<Value> value = parsePlist(bytes, failureReason);
+    std::optional<std::vector<uint8_t>> binary = value ? serializePlist(*value, PlistFormat::binary, failureReason) : std::nullopt;
+    if (!binary)
+        return std::nullopt;
+    storage = std::move(*binary);
+    return BinaryPlistView::open(storage, plistDepthLimit, plistNodeLimit, failureReason);
+}
+
 std::optional<Value> parsePlist(std::string_view bytes, std::string* failureReason)
 {
     return parsePlist(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), failureReason);

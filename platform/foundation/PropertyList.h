@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/BinaryPlistView.h"
 #include "platform/foundation/Value.h"
 
 #include <cstddef>
@@ -29,6 +30,10 @@ inline constexpr size_t plistFileSizeLimit = 64 << 20;
 // Parses XML or binary plist bytes (told apart by the "bplist" header).
 std::optional<Value> parsePlist(std::span<const uint8_t> bytes, std::string* failureReason = nullptr);
 std::optional<Value> parsePlist(std::string_view bytes, std::string* failureReason = nullptr);
+
+// The list in `bytes` as a view, accepting what parsePlist accepts: binary bytes are viewed where
+// they lie; XML is read and written again as binary into `storage`, which the view then refers to.
+std::optional<BinaryPlistView> viewPlist(std::span<const uint8_t> bytes, std::vector<uint8_t>& storage, std::string* failureReason = nullptr);
 
 // Fails for a none value anywhere in the tree, text that is not valid UTF-8 or holds a NUL, dates
 // outside 32-bit seconds (1933-2069, what libplist can store) and non-finite dates.

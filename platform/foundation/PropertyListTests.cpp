@@ -1,5 +1,8 @@
 #include "platform/foundation/PropertyList.h"
 
+#include "platform/foundation/BinaryPlistReader.h"
+#include "platform/foundation/BinaryPlistView.h"
+
 #include "platform/testsupport/TemporaryDirectory.h"
 
 #include <gtest/gtest.h>
@@ -203,7 +206,14 @@ TEST(PropertyList, BinaryAgreesWithLibplist)
     }
 }
 
-TEST(PropertyList, ReadsEveryBinaryEncoding)
+struct EncodingCase {
+    std::string name;
+    Bytes bytes;
+    std::optional<Value> expected;
+};
+
+// One binary list per encoding a reader meets, with the value it holds (none for a refusal).
+std::vector<EncodingCase> binaryEncodingCases()
 {
     auto text16 = [](std::vector<uint16_t> units) {
         Bytes object { static_cast<uint8_t>(0x60 | units.size()) };
@@ -220,12 +230,7 @@ TEST(PropertyList, ReadsEveryBinaryEncoding)
     Bytes duplicateKeys { 0xD2 };
     for (uint32_t reference : { 1, 1, 2, 3 })
         appendBigEndian(duplicateKeys, reference, 4);
-    struct Case {
-        std::string name;
-        Bytes bytes;
-        std::optional<Value> expected;
-    };
-    const std::vector<Case> cases = {
+    return std::vector<EncodingCase> {
         { "one-byte integer", binaryPlist({ { 0x10, 0xFF } }), Value(255) },
         { "two-byte integer", binaryPlist({ { 0x11, 0x01, 0x00 } }), Value(256) },
         { "eight-byte negative", binaryPlist({ { 0x13, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE } }), Value(-2) },
@@ -244,7 +249,11 @@ TEST(PropertyList, ReadsEveryBinaryEncoding)
         { "text beyond the file", binaryPlist({ { 0x5F, 0x10, 0xFF, 'a' } }), std::nullopt },
         { "key that is a number", binaryPlist({ { 0xD1, 0, 0, 0, 1, 0, 0, 0, 1 }, integerFive }), std::nullopt },
     };
-    for (const Case& testCase : cases) {
+}
+
+TEST(PropertyList, ReadsEveryBinaryEncoding)
+{
+    for (const EncodingCase& testCase : binaryEncodingCases()) {
         SCOPED_TRACE(testCase.name);
         std::string reason;
         auto value = parsePlist(std::span<const uint8_t>(testCase.bytes), &reason);
@@ -453,6 +462,74 @@ TEST(PropertyList, SurvivesMutatedInput)
         (void)parsePlist(std::span<const uint8_t>(bytes));
     }
     EXPECT_GT(iterations, 100);
+}
+
+// Checks every accessor of the view's object against the value that the reader built from it.
+void expectSameAnswers(const BinaryPlistView& view, BinaryPlistView::Object object, const Value& value)
+{
+    ASSERT_EQ(view.type(object), value.type()) << value.description();
+    EXPECT_EQ(view.integerValue(object), value.integerValue());
+    EXPECT_EQ(view.unsignedValue(object), value.unsignedValue());
+    EXPECT_EQ(view.boolValue(object), value.boolValue());
+    EXPECT_EQ(view.uidValue(object), value.uidValue());
+    std::optional<double> real = view.realValue(object);
+    ASSERT_EQ(real.has_value(), value.realValue().has_value());
+    if (real) {
+        EXPECT_TRUE(*real == *value.realValue() || (std::isnan(*real) && std::isnan(*value.realValue())));
+    }
+    if (const std::string* text = value.stringValue()) {
+        EXPECT_TRUE(view.isText(object, *text));
+        EXPECT_FALSE(view.isText(object, *text + "x"));
+    }
+    EXPECT_EQ(view.text(object), value.stringValue() ? std::optional<std::string>(*value.stringValue()) : std::nullopt);
+    if (const Value::Array* elements = value.arrayValue()) {
+        ASSERT_EQ(view.count(object), elements->size());
+        for (size_t index = 0; index < elements->size(); ++index)
+            expectSameAnswers(view, view.element(object, index), (*elements)[index]);
+    }
+    if (const Value::Dictionary* entries = value.dictionaryValue()) {
+        for (const auto& [key, entry] : *entries) {
+            std::optional<BinaryPlistView::Object> found = view.find(object, key);
+            ASSERT_TRUE(found) << key;
+            expectSameAnswers(view, *found, entry);
+        }
+        EXPECT_FALSE(view.find(object, "not a key of the list"));
+    }
+}
+
+// The view takes exactly what the reader takes, refuses the rest with the same reason, and answers
+// as the values read: for every encoding, and for mutations of lists that hold every kind.
+TEST(BinaryPlistView, AnswersAsTheReaderOfTheSameBytes)
+{
+    std::vector<Bytes> inputs;
+    for (const EncodingCase& testCase : binaryEncodingCases())
+        inputs.push_back(testCase.bytes);
+    const Bytes seeds[] = {
+        *serializePlist(sampleValue(), PlistFormat::binary),
+        *serializePlist(Value(Value::Dictionary { { "k", Value(Value::Array { Value::uid(1), Value::date(-5.5), Value("\xC3\xA9t\xC3\xA9") }) },
+            { "n", Value(uint64_t(1) << 63) }, { "m", Value(int64_t(-3)) } }), PlistFormat::binary),
+    };
+    std::mt19937 random(20261220);
+    for (int iteration = 0; iteration < 4000; ++iteration) {
+        Bytes bytes = seeds[iteration % std::size(seeds)];
+        for (int mutation = 0, mutations = iteration % 3; mutation < mutations; ++mutation)
+            bytes[8 + random() % (bytes.size() - 8)] ^= static_cast<uint8_t>(1 << (random() % 8));
+        inputs.push_back(std::move(bytes));
+    }
+    size_t accepted = 0;
+    for (const Bytes& bytes : inputs) {
+        std::string readReason, viewReason;
+        std::optional<Value> value = BinaryPlistReader::read(bytes, plistDepthLimit, plistNodeLimit, &readReason);
+        std::optional<BinaryPlistView> view = BinaryPlistView::open(bytes, plistDepthLimit, plistNodeLimit, &viewReason);
+        ASSERT_EQ(view.has_value(), value.has_value()) << readReason << " / " << viewReason;
+        EXPECT_EQ(viewReason, readReason);
+        if (!view)
+            continue;
+        ++accepted;
+        EXPECT_EQ(view->value(view->root()), *value);
+        expectSameAnswers(*view, view->root(), *value);
+    }
+    EXPECT_GT(accepted, 100u);
 }
 
 } // namespace

@@ -21,4 +21,29 @@ void appendUTF8(std::string& text, char32_t point)
     }
 }
 
+namespace {
+
+bool isHighSurrogate(char32_t unit) { return unit >= 0xD800 && unit < 0xDC00; }
+bool isLowSurrogate(char32_t unit) { return unit >= 0xDC00 && unit < 0xE000; }
+
+}
+
+std::string utf8FromBigEndianUTF16(const uint8_t* units, size_t count)
+{
+    auto unitAt = [units](size_t index) { return static_cast<char32_t>((units[2 * index] << 8) | units[2 * index + 1]); };
+    std::string utf8;
+    utf8.reserve(count);
+    for (size_t index = 0; index < count; ++index) {
+        char32_t unit = unitAt(index);
+        char32_t next = index + 1 < count ? unitAt(index + 1) : 0;
+        if (isHighSurrogate(unit) && isLowSurrogate(next)) {
+            appendUTF8(utf8, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
+            ++index;
+        } else {
+            appendUTF8(utf8, isHighSurrogate(unit) || isLowSurrogate(unit) ? 0xFFFD : unit);
+        }
+    }
+    return utf8;
+}
+
 } // namespace platform

@@ -4,6 +4,8 @@
 #include "platform/xpc/XPCFrameReader.h"
 
 #include <atomic>
+#include <optional>
+#include <utility>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -153,30 +155,30 @@ void XPCChannel::run(std::weak_ptr<Client> client)
 {
     XPCFrameReader reader;
     std::vector<uint8_t> chunk(readChunkSize);
+    std::vector<XPCFrame> frames;
     while (true) {
         pollfd fds[2] = { { m_fd, POLLIN, 0 }, { m_wake, POLLIN, 0 } };
+        std::optional<std::pair<Closure, std::string>> ending;
         {
-            std::unique_lock lock(m_mutex);
+            std::lock_guard lock(m_mutex);
             if (m_closing)
                 break;
-            if (m_overflowed) {
-                std::string reason = m_overflowReason;
-                lock.unlock();
-                report(client, Closure::overflow, reason);
-                break;
-            }
-            if (m_frameTimedOut) {
-                lock.unlock();
-                report(client, Closure::invalidInput, "a frame was not completed within " + std::to_string(frameDeadline.count()) + " seconds");
-                break;
-            }
-            if (m_writeFailed) {
-                lock.unlock();
-                report(client, Closure::peerClosed, "the peer closed the connection");
-                break;
-            }
+            if (m_overflowed)
+                ending.emplace(Closure::overflow, m_overflowReason);
+            else if (m_frameTimedOut)
+                ending.emplace(Closure::invalidInput, "a frame was not completed within " + std::to_string(frameDeadline.count()) + " seconds");
+            else if (m_writeFailed)
+                ending.emplace(Closure::peerClosed, "the peer closed the connection");
             if (m_written < m_outgoing.size())
                 fds[0].events |= POLLOUT;
+        }
+        // Frames of the last read are handed over only now, after the lock: the handing over may
+        // wake a sender that takes it at once. What that sender changes wakes the poll below.
+        if (!deliver(frames, client))
+            break;
+        if (ending) {
+            report(client, ending->first, ending->second);
+            break;
         }
         if (poll(fds, 2, -1) < 0) {
             if (errno == EINTR)
@@ -190,7 +192,7 @@ void XPCChannel::run(std::weak_ptr<Client> client)
         }
         if ((fds[0].revents & POLLOUT) && !writePending())
             continue;
-        if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) && !readAvailable(reader, client, chunk))
+        if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) && !readAvailable(reader, client, chunk, frames))
             break;
     }
     std::lock_guard lock(m_mutex);
@@ -228,7 +230,7 @@ bool XPCChannel::writePending()
     return true;
 }
 
-bool XPCChannel::readAvailable(XPCFrameReader& reader, const std::weak_ptr<Client>& client, std::vector<uint8_t>& chunk)
+bool XPCChannel::readAvailable(XPCFrameReader& reader, const std::weak_ptr<Client>& client, std::vector<uint8_t>& chunk, std::vector<XPCFrame>& frames)
 {
     while (true) {
         ssize_t got = ::recv(m_fd, chunk.data(), chunk.size(), MSG_DONTWAIT);
@@ -254,26 +256,39 @@ bool XPCChannel::readAvailable(XPCFrameReader& reader, const std::weak_ptr<Clien
             }
             m_incoming = reader.bufferedSize();
         }
-        XPCFrame frame;
         std::string reason;
         XPCFrameReader::Status status;
-        size_t completed = 0;
-        while ((status = reader.next(frame, &reason)) == XPCFrameReader::Status::frame) {
-            ++completed;
-            {
-                std::lock_guard lock(m_mutex);
-                if (m_closing)
-                    return false;
-            }
-            if (auto receiver = client.lock())
-                receiver->channelDidReceiveFrame(std::move(frame));
-        }
+        const size_t before = frames.size();
+        while ((status = reader.next(frames.emplace_back(), &reason)) == XPCFrameReader::Status::frame) { }
+        frames.pop_back();
         if (status == XPCFrameReader::Status::invalid) {
-            report(client, Closure::invalidInput, reason);
+            if (deliver(frames, client))
+                report(client, Closure::invalidInput, reason);
             return false;
         }
-        trackFrameDeadline(completed, reader.bufferedSize());
+        trackFrameDeadline(frames.size() - before, reader.bufferedSize());
+        // A short read took all the socket had: poll reports what comes next, and the frames go
+        // out before it.
+        if (size_t(got) < chunk.size())
+            return true;
+        if (!deliver(frames, client))
+            return false;
     }
+}
+
+bool XPCChannel::deliver(std::vector<XPCFrame>& frames, const std::weak_ptr<Client>& client)
+{
+    for (XPCFrame& frame : frames) {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_closing)
+                return false;
+        }
+        if (auto receiver = client.lock())
+            receiver->channelDidReceiveFrame(std::move(frame));
+    }
+    frames.clear();
+    return true;
 }
 
 void XPCChannel::trackFrameDeadline(size_t completedFrames, size_t buffered)

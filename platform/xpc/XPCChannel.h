@@ -72,7 +72,11 @@ private:
     XPCChannel(int fd, int wake);
     void run(std::weak_ptr<Client> client);
     bool writePending();
-    bool readAvailable(class XPCFrameReader& reader, const std::weak_ptr<Client>& client, std::vector<uint8_t>& chunk);
+    // Reads what the socket has into `frames`, which the thread hands over before it waits again;
+    // `chunk` is the thread's read buffer.
+    bool readAvailable(class XPCFrameReader& reader, const std::weak_ptr<Client>& client, std::vector<uint8_t>& chunk, std::vector<XPCFrame>& frames);
+    // Hands the frames to the client, in order, and clears them; false once the channel is closing.
+    bool deliver(std::vector<XPCFrame>& frames, const std::weak_ptr<Client>& client);
     void report(const std::weak_ptr<Client>& client, Closure, const std::string& reason);
     void wake();
     // Charges what the channel buffers beyond its private share to the shared total; false, with

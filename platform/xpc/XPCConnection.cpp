@@ -1,7 +1,6 @@
 #include "platform/xpc/XPCConnection.h"
 
 #include "platform/dispatch/DispatchQueue.h"
-#include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/xpc/XPCError.h"
 #include "platform/xpc/XPCLog.h"
@@ -264,25 +263,21 @@ void XPCConnection::send(const std::string& selector, std::vector<ArchiveObject>
     std::shared_ptr<const XPCInterface> interface = remoteInterfaceMatching(selector, arguments.size(), bool(reply));
     if (!interface)
         return failSend(errorHandler, XPCError::make(XPCError::replyInvalid, selector + " does not match the remote interface"), synchronous);
-    XPCFrame frame;
-    frame.selector = selector;
-    frame.arguments = archiveArguments(arguments);
-    if (reply)
-        frame.sequence = ++m_lastSequence;
+    const uint64_t sequence = reply ? ++m_lastSequence : 0;
     std::string reason;
-    std::optional<std::vector<uint8_t>> bytes = frame.encode(&reason);
+    std::optional<std::vector<uint8_t>> bytes = XPCFrame::encodeArchiving(XPCFrame::Kind::message, selector, sequence, arguments, &reason);
     if (!bytes)
         return failEncoding(selector, reason, errorHandler, synchronous);
 
     auto slot = synchronous && reply ? std::make_shared<SyncSlot>() : nullptr;
     XPCRemoteProxy::ReplyHandler synchronousReply = slot ? std::move(reply) : nullptr;
     std::optional<std::pair<uint64_t, Pending>> pending;
-    if (frame.sequence)
-        pending.emplace(frame.sequence, Pending { selector, interface, std::move(reply), errorHandler, slot });
+    if (sequence)
+        pending.emplace(sequence, Pending { selector, interface, std::move(reply), errorHandler, slot });
     if (std::optional<Error> error = queue(*bytes, std::move(pending)))
         return failSend(errorHandler, *error, synchronous);
     if (slot)
-        waitForReply(*slot, frame.sequence, synchronousReply, errorHandler);
+        waitForReply(*slot, sequence, synchronousReply, errorHandler);
 }
 
 void XPCConnection::send(const XPCMessage& message, const XPCRemoteProxy::ErrorHandler& errorHandler, bool synchronous)
@@ -375,12 +370,8 @@ void XPCConnection::sendReply(uint64_t sequence, const std::string& selector, st
         xpcLog().fault("the reply to %@ does not match the exported interface of %@", selector, description());
         return sendNoReply(sequence);
     }
-    XPCFrame frame;
-    frame.kind = XPCFrame::Kind::reply;
-    frame.sequence = sequence;
-    frame.arguments = archiveArguments(arguments);
     std::string reason;
-    std::optional<std::vector<uint8_t>> bytes = frame.encode(&reason);
+    std::optional<std::vector<uint8_t>> bytes = XPCFrame::encodeArchiving(XPCFrame::Kind::reply, {}, sequence, arguments, &reason);
     if (!bytes) {
         xpcLog().error("cannot send the reply to %@ on %@: %@", selector, description(), reason);
         return sendNoReply(sequence);
@@ -422,10 +413,10 @@ void XPCConnection::receiveMessage(XPCFrame frame)
     const XPCInterface::Method* method = interface ? interface->method(frame.selector) : nullptr;
     if (!method)
         return invalidateForReason("received the unknown selector \"" + frame.selector + "\"");
-    if (frame.arguments.size() != method->argumentCount || (frame.sequence != 0) != method->replyArgumentCount.has_value())
+    if (frame.argumentCount() != method->argumentCount || (frame.sequence != 0) != method->replyArgumentCount.has_value())
         return invalidateForReason("received " + frame.selector + " with arguments that do not match its interface");
     std::string refusal;
-    std::optional<std::vector<ArchiveObject>> arguments = decodeArguments(*interface, frame.selector, false, frame.arguments, &refusal);
+    std::optional<std::vector<ArchiveObject>> arguments = decodeArguments(*interface, frame.selector, false, frame, &refusal);
     if (!arguments)
         return invalidateForReason(refusal);
     XPCReplyBlock reply;
@@ -475,10 +466,10 @@ void XPCConnection::receiveReply(XPCFrame frame)
     const XPCInterface::Method* method = pending->interface->method(pending->selector);
     std::string reason;
     std::optional<std::vector<ArchiveObject>> arguments;
-    if (frame.arguments.size() != method->replyArgumentCount.value_or(0))
+    if (frame.argumentCount() != method->replyArgumentCount.value_or(0))
         reason = "the reply to " + pending->selector + " does not match its interface";
     else
-        arguments = decodeArguments(*pending->interface, pending->selector, true, frame.arguments, &reason);
+        arguments = decodeArguments(*pending->interface, pending->selector, true, frame, &reason);
     if (!arguments) {
         XPCPendingReplies::complete(std::move(*pending), std::nullopt,
             XPCError::make(XPCError::replyInvalid, "The reply could not be used: " + reason + "."), *m_queue);
@@ -488,13 +479,13 @@ void XPCConnection::receiveReply(XPCFrame frame)
 }
 
 std::optional<std::vector<ArchiveObject>> XPCConnection::decodeArguments(const XPCInterface& interface, const std::string& selector, bool ofReply,
-    const Value::Array& archives, std::string* failureReason)
+    const XPCFrame& frame, std::string* failureReason)
 {
     std::vector<ArchiveObject> arguments;
-    arguments.reserve(archives.size());
-    for (size_t index = 0; index < archives.size(); ++index) {
+    arguments.reserve(frame.argumentCount());
+    for (size_t index = 0; index < frame.argumentCount(); ++index) {
         Error error(KeyedUnarchiver::errorDomain, KeyedUnarchiver::readCorruptErrorCode);
-        auto argument = KeyedUnarchiver::unarchivedObjectFromArchive(interface.classes(selector, index, ofReply), archives[index], &error);
+        auto argument = frame.received->unarchive(index, interface.classes(selector, index, ofReply), &error);
         if (!argument) {
             *failureReason = "argument " + std::to_string(index) + " of " + (ofReply ? "the reply to " : "") + selector + " was refused: " + error.localizedDescription();
             return std::nullopt;
@@ -502,15 +493,6 @@ std::optional<std::vector<ArchiveObject>> XPCConnection::decodeArguments(const X
         arguments.push_back(std::move(*argument));
     }
     return arguments;
-}
-
-Value::Array XPCConnection::archiveArguments(const std::vector<ArchiveObject>& arguments)
-{
-    Value::Array archives;
-    archives.reserve(arguments.size());
-    for (const ArchiveObject& argument : arguments)
-        archives.push_back(KeyedArchiver::archive(argument));
-    return archives;
 }
 
 void XPCConnection::channelDidClose(XPCChannel::Closure closure, const std::string& reason)

@@ -127,9 +127,9 @@ private:
     void receiveReply(XPCFrame frame);
     // The arguments of a message (or of the reply to it) decoded with the interface's classes, or
     // none with the refusal in `failureReason`.
+    // The arguments of a frame that decode() read.
     static std::optional<std::vector<ArchiveObject>> decodeArguments(const XPCInterface&, const std::string& selector, bool ofReply,
-        const Value::Array& archives, std::string* failureReason);
-    static Value::Array archiveArguments(const std::vector<ArchiveObject>&);
+        const XPCFrame&, std::string* failureReason);
     void invalidateForReason(const std::string& reason);
     // Enters `state` (interrupted or invalidated): drops the channel and takes the outstanding
     // replies and the handler to run; invalidation also drops the handlers and exported object.

@@ -36,7 +36,7 @@ TEST(XPCFrameReader, SplitsFramesWhateverTheChunks)
             while (reader.next(frame) == XPCFrameReader::Status::frame) {
                 EXPECT_EQ(frame.selector, "echo:withReply:");
                 EXPECT_EQ(frame.sequence, 42u);
-                EXPECT_EQ(frame.arguments, sampleFrame().arguments);
+                EXPECT_EQ(frame.argumentValues(), sampleFrame().arguments);
                 ++frames;
             }
         }

@@ -29,11 +29,15 @@ XPCPendingReplies::Entries XPCPendingReplies::takeAll()
 void XPCPendingReplies::complete(Pending pending, std::optional<std::vector<ArchiveObject>> arguments, std::optional<Error> error, DispatchQueue& queue)
 {
     if (pending.sync) {
-        std::lock_guard lock(pending.sync->mutex);
-        pending.sync->done = true;
-        if (arguments)
-            pending.sync->arguments = std::move(*arguments);
-        pending.sync->error = std::move(error);
+        {
+            std::lock_guard lock(pending.sync->mutex);
+            pending.sync->done = true;
+            if (arguments)
+                pending.sync->arguments = std::move(*arguments);
+            pending.sync->error = std::move(error);
+        }
+        // After the unlock, so that the woken sender does not wait for the mutex at once; the
+        // slot lives on in `pending`.
         pending.sync->condition.notify_all();
         return;
     }
