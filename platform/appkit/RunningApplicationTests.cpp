@@ -61,10 +61,12 @@ protected:
 
 TEST_F(SleeperBundle, ListsTheBundlesProcessesAndForceTerminatesThem)
 {
-    // The child may still be between fork and exec: wait until its executable is the bundle's.
+    // The child may still be between fork and exec, or inside exec with the bundle's executable
+    // but no environment yet: wait until both are in place.
     std::vector<std::shared_ptr<RunningApplication>> running;
+    const auto started = [&] { return running.size() == 1 && running[0]->environmentVariable("AMPORA_SLEEPER_MARK"); };
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (running.empty() && std::chrono::steady_clock::now() < deadline)
+    while (!started() && std::chrono::steady_clock::now() < deadline)
         running = RunningApplication::runningApplicationsWithBundleIdentifier(identifier);
     ASSERT_EQ(running.size(), 1u);
     EXPECT_EQ(running[0]->processIdentifier(), m_child);
