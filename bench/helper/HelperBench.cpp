@@ -22,8 +22,6 @@
 #include <cstdio>
 #include <benchmark/benchmark.h>
 #include <filesystem>
-#include <fstream>
-#include <initializer_list>
 #include <string_view>
 #include <thread>
 #include <unistd.h>

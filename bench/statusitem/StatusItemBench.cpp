@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -111,12 +112,25 @@ private:
     std::string m_item;
 };
 
-long contextSwitches(pid_t pid)
+// Each live thread's context switches so far, by thread id.
+std::map<std::string, long> contextSwitches(pid_t pid)
 {
-    long total = 0;
+    std::map<std::string, long> switches;
     std::error_code error;
     for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error))
-        total += ampora::bench::procFieldsSum(task.path() / "status", { "voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:" });
+        switches[task.path().filename()] = ampora::bench::procFieldsSum(task.path() / "status", { "voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:" });
+    return switches;
+}
+
+// The switches between two samples of the threads alive at the second one (a thread that ended
+// in between is not counted, nor taken away; one that started is counted whole).
+long switchesBetween(const std::map<std::string, long>& before, const std::map<std::string, long>& after)
+{
+    long total = 0;
+    for (const auto& [thread, count] : after) {
+        auto earlier = before.find(thread);
+        total += count - (earlier == before.end() ? 0 : earlier->second);
+    }
     return total;
 }
 
@@ -173,9 +187,9 @@ void measureStatusItem(benchmark::State& state, const std::string& program)
         startupResident = ampora::bench::procFieldsSum(proc + "/status", { "VmRSS:" });
         startupPrivate = ampora::bench::procFieldsSum(proc + "/smaps_rollup", { "Pss_Anon:" });
 
-        const long before = contextSwitches(pid);
+        const auto before = contextSwitches(pid);
         std::this_thread::sleep_for(idleWindow);
-        idleSwitches = contextSwitches(pid) - before;
+        idleSwitches = switchesBetween(before, contextSwitches(pid));
 
         sd_bus_error error = SD_BUS_ERROR_NULL;
         if (sd_bus_call_method(host, item->c_str(), "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate", &error, nullptr, "ii", 100, 100) < 0)
