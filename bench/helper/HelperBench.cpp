@@ -3,6 +3,7 @@
 // snapshots alone in the same run; and the helper's resident memory after start-up with the
 // example world, against that of a minimal program.
 #include "bench/support/BaselineComparison.h"
+#include "bench/support/ProcFields.h"
 #include "framework/model/FakeDevice.h"
 #include "framework/observer/FakeDeviceProvider.h"
 #include "framework/preferences/SuiteDefaults.h"
@@ -21,8 +22,6 @@
 #include <cstdio>
 #include <benchmark/benchmark.h>
 #include <filesystem>
-#include <fstream>
-#include <initializer_list>
 #include <string_view>
 #include <thread>
 #include <unistd.h>
@@ -140,21 +139,6 @@ void BM_ListAndSnapshots(benchmark::State& state)
     }
 }
 
-// The sum of the lines of a /proc file that start with one of the fields, in kB.
-long kilobytes(const std::string& path, std::initializer_list<std::string_view> fields)
-{
-    std::ifstream file(path);
-    std::string line;
-    long total = 0;
-    while (std::getline(file, line)) {
-        for (auto field : fields) {
-            if (line.rfind(field, 0) == 0)
-                total += std::stol(line.substr(field.size()));
-        }
-    }
-    return total;
-}
-
 // Starts the program through a shell that prints its process identifier, waits for `readyLine`
 // in its output (or its first line when empty) and reports its resident memory.
 void measureResidentMemory(benchmark::State& state, const std::string& program, const std::string& readyLine)
@@ -173,11 +157,11 @@ void measureResidentMemory(benchmark::State& state, const std::string& program, 
                 break;
         }
         const std::string proc = "/proc/" + std::to_string(pid);
-        resident = kilobytes(proc + "/status", { "VmRSS:" });
-        unshared = kilobytes(proc + "/smaps_rollup", { "Private_Clean:", "Private_Dirty:" });
+        resident = ampora::bench::procFieldsSum(proc + "/status", { "VmRSS:" });
+        unshared = ampora::bench::procFieldsSum(proc + "/smaps_rollup", { "Private_Clean:", "Private_Dirty:" });
         // What is the process's own (heaps, stacks, written pages of its libraries); the private
         // figure above also counts file pages that no other process happens to map.
-        anonymous = kilobytes(proc + "/smaps_rollup", { "Pss_Anon:" });
+        anonymous = ampora::bench::procFieldsSum(proc + "/smaps_rollup", { "Pss_Anon:" });
         kill(pid, SIGTERM);
     }
     state.counters["rss_kB"] = static_cast<double>(resident);

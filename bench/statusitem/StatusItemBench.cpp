@@ -5,6 +5,7 @@
 // once (Activate), and the context switches of all its threads while nothing changes (a world
 // without timed steps).
 #include "bench/support/BaselineComparison.h"
+#include "bench/support/ProcFields.h"
 #include "framework/preferences/SuiteDefaults.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/testsupport/ChildProcess.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -110,26 +112,25 @@ private:
     std::string m_item;
 };
 
-// The sum of the lines of a /proc file that start with one of the fields, in kB.
-long kilobytes(const std::string& path, std::initializer_list<std::string_view> fields)
+// Each live thread's context switches so far, by thread id.
+std::map<std::string, long> contextSwitches(pid_t pid)
 {
-    std::ifstream file(path);
-    long total = 0;
-    for (std::string line; std::getline(file, line);) {
-        for (auto field : fields) {
-            if (line.starts_with(field))
-                total += std::stol(line.substr(field.size()));
-        }
-    }
-    return total;
-}
-
-long contextSwitches(pid_t pid)
-{
-    long total = 0;
+    std::map<std::string, long> switches;
     std::error_code error;
     for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error))
-        total += kilobytes(task.path() / "status", { "voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:" });
+        switches[task.path().filename()] = ampora::bench::procFieldsSum(task.path() / "status", { "voluntary_ctxt_switches:", "nonvoluntary_ctxt_switches:" });
+    return switches;
+}
+
+// The switches between two samples of the threads alive at the second one (a thread that ended
+// in between is not counted, nor taken away; one that started is counted whole).
+long switchesBetween(const std::map<std::string, long>& before, const std::map<std::string, long>& after)
+{
+    long total = 0;
+    for (const auto& [thread, count] : after) {
+        auto earlier = before.find(thread);
+        total += count - (earlier == before.end() ? 0 : earlier->second);
+    }
     return total;
 }
 
@@ -183,20 +184,20 @@ void measureStatusItem(benchmark::State& state, const std::string& program)
             break;
         }
         std::this_thread::sleep_for(settleTime);
-        startupResident = kilobytes(proc + "/status", { "VmRSS:" });
-        startupPrivate = kilobytes(proc + "/smaps_rollup", { "Pss_Anon:" });
+        startupResident = ampora::bench::procFieldsSum(proc + "/status", { "VmRSS:" });
+        startupPrivate = ampora::bench::procFieldsSum(proc + "/smaps_rollup", { "Pss_Anon:" });
 
-        const long before = contextSwitches(pid);
+        const auto before = contextSwitches(pid);
         std::this_thread::sleep_for(idleWindow);
-        idleSwitches = contextSwitches(pid) - before;
+        idleSwitches = switchesBetween(before, contextSwitches(pid));
 
         sd_bus_error error = SD_BUS_ERROR_NULL;
         if (sd_bus_call_method(host, item->c_str(), "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate", &error, nullptr, "ii", 100, 100) < 0)
             state.SkipWithError(("Activate failed: " + std::string(error.message ? error.message : "?")).c_str());
         sd_bus_error_free(&error);
         std::this_thread::sleep_for(menuTime);
-        menuResident = kilobytes(proc + "/status", { "VmRSS:" });
-        menuPrivate = kilobytes(proc + "/smaps_rollup", { "Pss_Anon:" });
+        menuResident = ampora::bench::procFieldsSum(proc + "/status", { "VmRSS:" });
+        menuPrivate = ampora::bench::procFieldsSum(proc + "/smaps_rollup", { "Pss_Anon:" });
     }
     sd_bus_flush_close_unref(host);
     state.counters["startup_rss_kB"] = static_cast<double>(startupResident);

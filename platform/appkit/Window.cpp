@@ -262,9 +262,17 @@ void Window::displayIfNeeded()
     PLATFORM_ASSERT_MAIN_THREAD();
     if (!m_isVisible || !m_needsDisplay)
         return;
-    Bitmap pixels = renderBitmap();
+    Bitmap pixels = m_windowSystem->presentsPixels() ? renderBitmap() : layOutWithoutDrawing();
     m_needsDisplay = false;
     m_windowSystem->present(*this, pixels);
+}
+
+Bitmap Window::layOutWithoutDrawing()
+{
+    auto protectedThis = shared_from_this();
+    if (m_contentView)
+        m_contentView->layoutSubtreeIfNeeded();
+    return Bitmap(0, 0, PixelFormat::argb32);
 }
 
 Bitmap Window::renderBitmap()

@@ -31,7 +31,8 @@ class WindowSystem;
 // bottom edge of the primary screen while it is shown.
 //
 // Drawing: a change (View::setNeedsDisplay) schedules one display on the main run loop, which lays
-// the content out, renders it into a bitmap at the window system's scale and presents it;
+// the content out, renders it into a bitmap at the window system's scale and presents it (only
+// laid out, when the window system presents no pixels);
 // displayIfNeeded() does that at once. Events: sendEvent() routes a mouse down to the deepest view
 // under it (which becomes the first responder when it takes focus on click), the drags and the up
 // that follow to that same view, moves to the view under the pointer (the content view when it is
@@ -111,6 +112,8 @@ private:
 
     Window(WindowKind kind, const Rect& frame, std::shared_ptr<WindowSystem> windowSystem);
     void scheduleDisplay();
+    // For a window system that presents no pixels: the content laid out, and an empty bitmap.
+    Bitmap layOutWithoutDrawing();
     void viewWillGo(View* view);
     void placeStrip();
 

@@ -45,6 +45,10 @@ public:
     virtual void show(Window& window) = 0;
     virtual void update(Window& window) = 0;
     virtual void present(Window& window, const Bitmap& pixels) = 0;
+    // Whether present() needs the window's pixels. A window system that only hears that a window
+    // displayed again answers false: its windows are then laid out, never drawn, and present()
+    // is given an empty bitmap (no drawing library is touched for them).
+    virtual bool presentsPixels() const { return true; }
     virtual void hide(Window& window) = 0;
     virtual void forget(Window& window) = 0;
 };

@@ -99,6 +99,37 @@ TEST_F(WindowTests, TabMovesTheFocusThroughControlsThatTakeItAndClicksFocusOnlyS
     EXPECT_NE(focused, window->renderBitmap());
 }
 
+struct PixellessWindowSystem final : OffscreenWindowSystem {
+    bool presentsPixels() const override { return false; }
+};
+
+struct CountingView final : View {
+    CountingView() : View({ 0, 0, 60, 20 }) { }
+    void draw(GraphicsContext&) override { ++draws; }
+    void layout() override { ++layouts; View::layout(); }
+    int draws = 0, layouts = 0;
+};
+
+TEST_F(WindowTests, AWindowSystemThatPresentsNoPixelsGetsItsWindowsLaidOutButNeverDrawn)
+{
+    auto system = std::make_shared<PixellessWindowSystem>();
+    auto window = Window::create(WindowKind::popupMenu, { 0, 0, 60, 20 }, system);
+    auto view = std::make_shared<CountingView>();
+    window->setContentView(view);
+    window->orderFront();
+    ASSERT_NE(system->presentedBitmap(*window), nullptr);
+    EXPECT_EQ(system->presentedBitmap(*window)->pixelsWide(), 0);
+    EXPECT_EQ(view->layouts, 1);
+    view->setNeedsLayout(true);
+    view->setNeedsDisplay(true);
+    environment.runUntilIdle();
+    EXPECT_EQ(view->layouts, 2) << "each change is still displayed";
+    EXPECT_EQ(view->draws, 0);
+    EXPECT_EQ(window->renderBitmap().pixelsWide(), 60) << "a caller that asks still gets the pixels";
+    EXPECT_EQ(view->draws, 1);
+    window->close();
+}
+
 TEST_F(WindowTests, ChangesArePresentedOnceOnTheMainRunLoop)
 {
     TemporaryDirectory folder;

@@ -2,6 +2,7 @@
 
 #include "platform/desktop/DesktopSettingsGSettings.h"
 #include "platform/desktop/FakeDesktopSettings.h"
+#include "platform/testsupport/ScopedEnvironmentVariable.h"
 
 #include <gio/gio.h>
 #include <gtest/gtest.h>
@@ -42,6 +43,39 @@ TEST(DesktopSettings, ATestBackendReplacesTheDesktop)
     ScopedOverride settings(DesktopSettings::backendOverride(), fake);
     EXPECT_EQ(DesktopSettings::boolValue("org.gnome.desktop.interface", "show-battery-percentage"), true);
     EXPECT_EQ(DesktopSettings::boolValue("org.gnome.desktop.interface", "clock-show-seconds"), std::nullopt);
+}
+
+TEST(DesktopSettings, GSettingsIsReadThroughItsModuleInGnomeSessionsOnly)
+{
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    const char* schema = "org.gnome.desktop.interface";
+    const char* key = "show-battery-percentage";
+    ScopedOverride module(DesktopSettings::modulePathOverride(), std::string(DESKTOP_SETTINGS_GSETTINGS_MODULE_FILE));
+    GSettings* writer = g_settings_new(schema);
+    g_settings_set_boolean(writer, key, true);
+    const std::pair<const char*, std::optional<bool>> sessions[] = {
+        { "KDE", std::nullopt },
+        { "GNOME", true },
+        { "ubuntu:GNOME", true },
+        { "GNOME-Flashback:GNOME", true },
+        { "GNOME-Classic", true },
+        { "XFCE", std::nullopt },
+        { "GNOMEish:X-Cinnamon", std::nullopt },
+        { "", std::nullopt },
+    };
+    for (const auto& [desktop, expected] : sessions) {
+        SCOPED_TRACE(desktop);
+        ScopedEnvironmentVariable session("XDG_CURRENT_DESKTOP", desktop);
+        EXPECT_EQ(DesktopSettings::boolValue(schema, key), expected);
+    }
+    g_object_unref(writer);
+}
+
+TEST(DesktopSettings, AModuleThatCannotBeLoadedIsNoAnswer)
+{
+    ScopedOverride module(DesktopSettings::modulePathOverride(), std::string("libm.so.6"));
+    ScopedEnvironmentVariable session("XDG_CURRENT_DESKTOP", "GNOME");
+    EXPECT_EQ(DesktopSettings::boolValue("org.gnome.desktop.interface", "show-battery-percentage"), std::nullopt);
 }
 
 } // namespace

@@ -1,29 +1,23 @@
 #include "platform/mobiledevice/MobileDeviceStackUsbmuxd.h"
 
+#include "platform/base/PlugInModule.h"
 #include "platform/mobiledevice/MobileDeviceLog.h"
-
-#include <dlfcn.h>
-
-#include <filesystem>
 
 namespace platform {
 
 const MobileDeviceStackUsbmuxd* MobileDeviceStackUsbmuxd::open(const std::string& path, std::string* failureReason)
 {
-    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module) {
-        *failureReason = ::dlerror();
-        return nullptr;
-    }
+    const std::string what = "mobile-device module";
     using Entry = const MobileDeviceStackUsbmuxd* (*)();
-    auto entry = reinterpret_cast<Entry>(::dlsym(module, "platformMobileDeviceStack"));
-    const MobileDeviceStackUsbmuxd* stack = entry ? entry() : nullptr;
+    auto entry = reinterpret_cast<Entry>(PlugInModule::openEntry(path, "platformMobileDeviceStack", what, failureReason));
+    if (!entry)
+        return nullptr;
+    const MobileDeviceStackUsbmuxd* stack = entry();
     if (!stack || stack->size != sizeof(MobileDeviceStackUsbmuxd)) {
-        ::dlclose(module);
-        *failureReason = path + " is not this build's mobile-device module";
+        *failureReason = path + " is not this build's " + what;
         return nullptr;
     }
-    // Never closed: the stack's threads call into it until the process ends.
+    // Never closed (see PlugInModule).
     return stack;
 }
 
@@ -46,10 +40,7 @@ std::string MobileDeviceStackUsbmuxd::modulePath()
 {
     if (std::string path = modulePathOverride().get(); !path.empty())
         return path;
-    Dl_info info {};
-    if (!::dladdr(reinterpret_cast<const void*>(&MobileDeviceStackUsbmuxd::modulePath), &info) || !info.dli_fname)
-        return MOBILE_DEVICE_STACK_MODULE;
-    return (std::filesystem::path(info.dli_fname).parent_path() / "PlugIns" / MOBILE_DEVICE_STACK_MODULE).string();
+    return PlugInModule::path(MOBILE_DEVICE_STACK_MODULE);
 }
 
 OverrideSlot<std::string>& MobileDeviceStackUsbmuxd::modulePathOverride()

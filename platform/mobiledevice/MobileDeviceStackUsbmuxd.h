@@ -38,8 +38,7 @@ struct MobileDeviceStackUsbmuxd {
     // is not a module of this build.
     static const MobileDeviceStackUsbmuxd* open(const std::string& path, std::string* failureReason);
 
-    // The module's file: "PlugIns/<module>" beside the shared object that holds this layer, unless a
-    // test overrides it.
+    // The module's file: PlugInModule::path of the module, unless a test overrides it.
     static std::string modulePath();
     static OverrideSlot<std::string>& modulePathOverride();
 };

@@ -14,8 +14,8 @@ public:
 
     // The state now. Any thread.
     virtual NetworkStatus currentStatus() const = 0;
-    // Calls `changed` (on a thread of the source's own) whenever the state may have changed, until
-    // stop(); false when it cannot watch. Called at most once before each stop().
+    // Calls `changed` whenever the state may have changed, until stop(), on a thread the source
+    // names; false when it cannot watch. Called at most once before each stop().
     virtual bool start(std::function<void()> changed) = 0;
     // After stop() returns, `changed` is not called any more.
     virtual void stop() = 0;

@@ -1,10 +1,10 @@
 #include "platform/network/NetworkStatusSourceNetlink.h"
 
+#include "platform/dispatch/RunLoop.h"
+
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <net/route.h>
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -84,19 +84,16 @@ std::unique_ptr<NetworkStatusSourceNetlink> NetworkStatusSourceNetlink::create()
     sockaddr_nl address {};
     address.nl_family = AF_NETLINK;
     address.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR | RTMGRP_IPV4_ROUTE | RTMGRP_IPV6_ROUTE;
-    int wakeEvent = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wakeEvent < 0 || bind(netlinkSocket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) < 0) {
+    if (bind(netlinkSocket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) < 0) {
         close(netlinkSocket);
-        if (wakeEvent >= 0)
-            close(wakeEvent);
         return nullptr;
     }
-    return std::unique_ptr<NetworkStatusSourceNetlink>(new NetworkStatusSourceNetlink(netlinkSocket, wakeEvent));
+    return std::unique_ptr<NetworkStatusSourceNetlink>(new NetworkStatusSourceNetlink(netlinkSocket));
 }
 
-NetworkStatusSourceNetlink::NetworkStatusSourceNetlink(int netlinkSocket, int wakeEvent)
+NetworkStatusSourceNetlink::NetworkStatusSourceNetlink(int netlinkSocket)
     : m_socket(netlinkSocket)
-    , m_wakeEvent(wakeEvent)
+    , m_watcher(std::make_shared<Watcher>())
 {
 }
 
@@ -104,7 +101,6 @@ NetworkStatusSourceNetlink::~NetworkStatusSourceNetlink()
 {
     stop();
     close(m_socket);
-    close(m_wakeEvent);
 }
 
 NetworkStatus NetworkStatusSourceNetlink::currentStatus() const
@@ -114,48 +110,43 @@ NetworkStatus NetworkStatusSourceNetlink::currentStatus() const
 
 bool NetworkStatusSourceNetlink::start(std::function<void()> changed)
 {
-    if (m_thread.joinable())
+    if (m_watch)
         return false;
-    drainSocket();
-    m_thread = std::thread([this, changed = std::move(changed)] { watch(changed); });
+    drainSocket(m_socket);
+    m_watcher->changed = std::move(changed);
+    try {
+        m_watch = RunLoop::main().addFileDescriptor(m_socket, [socket = m_socket, watcher = m_watcher] {
+            std::lock_guard lock(watcher->mutex);
+            if (watcher->changed && drainSocket(socket))
+                watcher->changed();
+        });
+    } catch (const std::system_error&) {
+        m_watcher->changed = nullptr;
+        return false;
+    }
     return true;
 }
 
 void NetworkStatusSourceNetlink::stop()
 {
-    if (!m_thread.joinable())
+    if (!m_watch)
         return;
-    uint64_t one = 1;
-    (void)!write(m_wakeEvent, &one, sizeof(one));
-    m_thread.join();
-    uint64_t count;
-    (void)!read(m_wakeEvent, &count, sizeof(count));
-}
-
-void NetworkStatusSourceNetlink::watch(const std::function<void()>& changed) const
-{
-    pollfd descriptors[] = { { m_socket, POLLIN, 0 }, { m_wakeEvent, POLLIN, 0 } };
-    for (;;) {
-        if (poll(descriptors, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        if (descriptors[1].revents)
-            return;
-        if (descriptors[0].revents && drainSocket())
-            changed();
+    {
+        // Waits for a call in progress; a later one finds no handler and leaves the socket alone.
+        std::lock_guard lock(m_watcher->mutex);
+        m_watcher->changed = nullptr;
     }
+    m_watch.reset();
 }
 
 // Reads every message waiting on the socket; true when one of them, or a lost overflow, may have
 // changed the state.
-bool NetworkStatusSourceNetlink::drainSocket() const
+bool NetworkStatusSourceNetlink::drainSocket(int socket)
 {
     bool mayHaveChanged = false;
     alignas(nlmsghdr) uint8_t buffer[16384];
     for (;;) {
-        ssize_t length = recv(m_socket, buffer, sizeof(buffer), 0);
+        ssize_t length = recv(socket, buffer, sizeof(buffer), 0);
         if (length < 0) {
             if (errno == EINTR)
                 continue;

@@ -1,5 +1,6 @@
 #include "platform/network/NetworkStatusSourceNetlink.h"
 
+#include "platform/dispatch/TestEnvironment.h"
 #include "platform/testsupport/TemporaryDirectory.h"
 
 #include <linux/netlink.h>
@@ -112,6 +113,25 @@ TEST_F(NetworkStatusSourceNetlink, RecognisesLinkAddressAndRouteEvents)
         SCOPED_TRACE(testCase.name);
         EXPECT_EQ(platform::NetworkStatusSourceNetlink::hasReachabilityEvent(testCase.bytes), testCase.expected);
     }
+}
+
+
+TEST(NetworkStatusSourceNetlinkWatch, WatchesOnTheMainRunLoopWithoutAThreadUntilStopped)
+{
+    platform::TestEnvironment environment;
+    auto source = platform::NetworkStatusSourceNetlink::create();
+    ASSERT_TRUE(source);
+    auto threads = [] { return std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()); };
+    const auto before = threads();
+    ASSERT_TRUE(source->start([] { }));
+    EXPECT_FALSE(source->start([] { })) << "already started";
+    EXPECT_EQ(threads(), before);
+    environment.runUntilIdle();
+    source->stop();
+    source->stop();
+    ASSERT_TRUE(source->start([] { })) << "again after stop()";
+    source.reset();
+    environment.runUntilIdle();
 }
 
 }

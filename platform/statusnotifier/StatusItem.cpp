@@ -24,6 +24,8 @@ public:
     Rect primaryScreenFrame() const override { return { 0, 0, 1, 1 }; }
     void show(Window&) override { }
     void update(Window&) override { }
+    // Presenters draw the button themselves when a host needs its pixels.
+    bool presentsPixels() const override { return false; }
     void present(Window&, const Bitmap&) override
     {
         if (auto item = m_item.lock())
