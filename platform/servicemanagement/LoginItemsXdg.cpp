@@ -76,11 +76,28 @@ std::optional<fs::path> serviceSocketPath(const std::string& identifier)
     return path;
 }
 
-// Whether the process is on its way out (PF_EXITING in the flags of /proc/<pid>/stat) or gone.
+// Whether the "SigPnd" or "ShdPnd" mask of a /proc/<pid>/status file holds SIGKILL.
+bool hasKillPending(const std::string& statusPath)
+{
+    std::ifstream status(statusPath);
+    for (std::string line; std::getline(status, line);) {
+        if (!line.starts_with("SigPnd:") && !line.starts_with("ShdPnd:"))
+            continue;
+        const unsigned long long pending = std::strtoull(line.c_str() + 7, nullptr, 16);
+        if (pending & (1ull << (SIGKILL - 1)))
+            return true;
+    }
+    return false;
+}
+
+// Whether the process is on its way out or gone: exiting (PF_EXITING in the flags of
+// /proc/<pid>/stat), or killed and not yet run since (SIGKILL pending in /proc/<pid>/status), as a
+// stray helper just force-terminated by the application is on a loaded machine.
 bool isExiting(pid_t pid)
 {
     constexpr unsigned long exitingFlag = 0x4;
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    const std::string folder = "/proc/" + std::to_string(pid);
+    std::ifstream file(folder + "/stat");
     std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     auto end = stat.rfind(')');
     if (end == std::string::npos)
@@ -91,7 +108,9 @@ bool isExiting(pid_t pid)
     // state, parent, group, session, terminal, terminal group, then the flags.
     for (int field = 0; field < 6; ++field)
         fields >> skipped;
-    return !(fields >> flags) || (flags & exitingFlag) != 0;
+    if (!(fields >> flags) || (flags & exitingFlag) != 0)
+        return true;
+    return hasKillPending(folder + "/status");
 }
 
 // A listening socket whose process is exiting still completes a connect for a moment (it releases

@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <fstream>
+#include <iostream>
 
 namespace ampora {
 namespace {
@@ -34,6 +36,13 @@ protected:
 
     void TearDown() override
     {
+        if (m_app && HasFailure()) {
+            while (auto line = m_app->readLine(100ms))
+                std::cerr << "app: " << *line << '\n';
+            std::ifstream helperLog(m_home / ".local/state/login-items/app.ampora.Ampora.Helper.log");
+            for (std::string line; std::getline(helperLog, line);)
+                std::cerr << "helper: " << line << '\n';
+        }
         if (m_app) {
             kill(m_app->processIdentifier(), SIGTERM);
             m_app->waitForExit(10s);
