@@ -2,6 +2,7 @@
 
 #include "framework/images/BatteryComponent.h"
 #include "framework/images/BatteryImageFactory.h"
+#include "helper/menubar/LevelPercentageText.h"
 #include "helper/views/DeviceViewOutlets.h"
 #include "platform/appkit/ImageView.h"
 #include "platform/appkit/InterfaceFile.h"
@@ -61,7 +62,7 @@ void TouchBarItemView::updateContents()
     iconView->setImage(std::const_pointer_cast<platform::Image>(m_device->icon()));
     deviceNameLabel->setStringValue(m_device->deviceName());
     const auto level = m_device->batteryPercentLevel();
-    batteryPercentageLabel->setStringValue(level == 0 ? std::string() : std::to_string(level) + "%");
+    batteryPercentageLabel->setStringValue(level == 0 ? std::string() : levelPercentageText(level));
     batteryImageView->setImage(BatteryImageFactory::image(static_cast<std::uint8_t>(level), false, false));
     isChargingImageView->setHidden(!m_device->isCharging());
 }
