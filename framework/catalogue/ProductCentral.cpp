@@ -20,11 +20,12 @@ void registerImageResources()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        // Decoded when first drawn.
         auto image = platform::Image::createWithPNGData(Artwork::batteryAmbiguous1x);
-        auto doubleScale = platform::Bitmap::fromPNGData(Artwork::batteryAmbiguous2x);
+        auto doubleScale = platform::BitmapImageRep::createWithPNGData(Artwork::batteryAmbiguous2x);
         if (!image || !doubleScale)
             return;
-        image->addRepresentation(std::make_shared<platform::BitmapImageRep>(std::move(*doubleScale)));
+        image->addRepresentation(std::move(doubleScale));
         platform::NamedImages::registerImage(batteryAmbiguousName, image);
     });
 }

@@ -9,8 +9,9 @@
 
 namespace platform {
 
-// Pixels in memory: rows from top to bottom, each `bytesPerRow()` long. A value type; it also
-// converts to and from PNG data.
+// Pixels in memory: rows from top to bottom, each `bytesPerRow()` long (a multiple of 4, as
+// GraphicsStack draws them). A value type; it also converts to and from PNG data (through
+// GraphicsStack, which those two calls load).
 //
 // Not synchronised: share a Bitmap between threads only for reading.
 class Bitmap {
@@ -19,7 +20,8 @@ public:
     // width or height that is not positive gives an empty bitmap (0 × 0).
     Bitmap(int pixelsWide, int pixelsHigh, PixelFormat format);
 
-    // Decodes PNG data of any colour type into an argb32 bitmap; none when the data is not PNG.
+    // Decodes PNG data of any colour type into an argb32 bitmap; none when the data is not PNG
+    // (see PNGHeader for what is refused before decoding).
     static std::optional<Bitmap> fromPNGData(std::span<const std::uint8_t> data);
 
     // Encodes as PNG without ancillary chunks: a grey8 bitmap as greyscale, an argb32 bitmap as

@@ -1,64 +1,72 @@
 #include "platform/graphics/BitmapImageRep.h"
 
 #include "platform/graphics/GraphicsContext.h"
-
-#include <cairo.h>
-
-#include <cstring>
+#include "platform/graphics/PNGHeader.h"
 
 namespace platform {
 
 namespace {
 
-cairo_surface_t* makeSurface(const Bitmap& bitmap)
+std::optional<Bitmap> opaqueColorOf(const Bitmap& bitmap)
 {
-    if (bitmap.format() == PixelFormat::argb32) {
-        return cairo_image_surface_create_for_data(const_cast<std::uint8_t*>(bitmap.data()), CAIRO_FORMAT_ARGB32,
-            bitmap.pixelsWide(), bitmap.pixelsHigh(), bitmap.bytesPerRow());
-    }
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, bitmap.pixelsWide(), bitmap.pixelsHigh());
-    cairo_surface_flush(surface);
-    unsigned char* pixels = cairo_image_surface_get_data(surface);
-    int stride = cairo_image_surface_get_stride(surface);
+    if (bitmap.format() == PixelFormat::argb32)
+        return std::nullopt;
+    Bitmap color(bitmap.pixelsWide(), bitmap.pixelsHigh(), PixelFormat::argb32);
     for (int y = 0; y < bitmap.pixelsHigh(); ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(pixels + std::size_t(y) * stride);
+        auto* row = reinterpret_cast<std::uint32_t*>(color.data() + std::size_t(y) * color.bytesPerRow());
         for (int x = 0; x < bitmap.pixelsWide(); ++x) {
             std::uint32_t grey = bitmap.greyAt(x, y);
             row[x] = 0xff000000u | (grey << 16) | (grey << 8) | grey;
         }
     }
-    cairo_surface_mark_dirty(surface);
-    return surface;
+    return color;
 }
 
 } // namespace
 
 BitmapImageRep::BitmapImageRep(Bitmap bitmap)
-    : m_bitmap(std::move(bitmap))
-    , m_surface(makeSurface(m_bitmap))
+    : m_pixelsWide(bitmap.pixelsWide())
+    , m_pixelsHigh(bitmap.pixelsHigh())
+    , m_bitmap(std::move(bitmap))
+    , m_opaqueColor(opaqueColorOf(m_bitmap))
 {
 }
 
-BitmapImageRep::~BitmapImageRep()
+BitmapImageRep::BitmapImageRep(std::vector<std::uint8_t> pngData, int pixelsWide, int pixelsHigh)
+    : m_pixelsWide(pixelsWide)
+    , m_pixelsHigh(pixelsHigh)
+    , m_decodesLazily(true)
+    , m_pngData(std::move(pngData))
+    , m_bitmap(0, 0, PixelFormat::argb32)
 {
-    cairo_surface_destroy(m_surface);
+}
+
+std::shared_ptr<BitmapImageRep> BitmapImageRep::createWithPNGData(std::span<const std::uint8_t> data)
+{
+    auto header = PNGHeader::read(data);
+    if (!header)
+        return nullptr;
+    return std::shared_ptr<BitmapImageRep>(new BitmapImageRep({ data.begin(), data.end() }, header->pixelsWide, header->pixelsHigh));
+}
+
+const Bitmap& BitmapImageRep::bitmap() const
+{
+    if (!m_decodesLazily)
+        return m_bitmap;
+    std::call_once(m_decoded, [this] {
+        if (auto decoded = Bitmap::fromPNGData(m_pngData))
+            m_bitmap = std::move(*decoded);
+        m_pngData = {};
+    });
+    return m_bitmap;
 }
 
 bool BitmapImageRep::draw(GraphicsContext& context, const Rect& rect, Size) const
 {
-    if (m_bitmap.pixelsWide() == 0 || rect.size.width <= 0 || rect.size.height <= 0)
+    const Bitmap& pixels = bitmap();
+    if (pixels.pixelsWide() == 0 || rect.size.width <= 0 || rect.size.height <= 0)
         return false;
-    cairo_t* cr = context.cairoContext();
-    cairo_save(cr);
-    // Rows run top to bottom while y grows upwards: start at the top edge and mirror.
-    cairo_translate(cr, rect.minX(), rect.maxY());
-    cairo_scale(cr, rect.size.width / m_bitmap.pixelsWide(), -rect.size.height / m_bitmap.pixelsHigh());
-    cairo_set_source_surface(cr, m_surface, 0, 0);
-    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
-    cairo_rectangle(cr, 0, 0, m_bitmap.pixelsWide(), m_bitmap.pixelsHigh());
-    cairo_fill(cr);
-    cairo_restore(cr);
+    context.canvas().drawBitmap(m_opaqueColor ? *m_opaqueColor : pixels, m_opaqueColor.has_value(), rect);
     return true;
 }
 

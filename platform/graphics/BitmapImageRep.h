@@ -3,32 +3,47 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/ImageRep.h"
 
+#include <cstdint>
 #include <memory>
-
-typedef struct _cairo_surface cairo_surface_t;
+#include <mutex>
+#include <optional>
+#include <span>
+#include <vector>
 
 namespace platform {
 
 // A representation holding fixed pixels. Drawing scales them to the destination rectangle with
-// bilinear filtering. Immutable; safe to draw from several threads.
+// bilinear filtering. One made from PNG data keeps the data and knows its pixel size from the
+// PNG header; it decodes once, at its first draw or `bitmap()`, so that pictures never shown are
+// never decoded. Immutable; safe to draw from several threads.
 class BitmapImageRep final : public ImageRep {
 public:
     explicit BitmapImageRep(Bitmap bitmap);
-    ~BitmapImageRep() override;
+    // None when the data does not start with a valid PNG header (see PNGHeader). If the rest
+    // cannot be decoded, the representation has no pixels (an empty bitmap) and draws nothing.
+    static std::shared_ptr<BitmapImageRep> createWithPNGData(std::span<const std::uint8_t> data);
+
     BitmapImageRep(const BitmapImageRep&) = delete;
     BitmapImageRep& operator=(const BitmapImageRep&) = delete;
 
-    const Bitmap& bitmap() const { return m_bitmap; }
-    // The pixels as a cairo source (grey bitmaps converted to opaque colour).
-    cairo_surface_t* surface() const { return m_surface; }
+    const Bitmap& bitmap() const;
 
-    int pixelsWide() const override { return m_bitmap.pixelsWide(); }
-    int pixelsHigh() const override { return m_bitmap.pixelsHigh(); }
+    int pixelsWide() const override { return m_pixelsWide; }
+    int pixelsHigh() const override { return m_pixelsHigh; }
     bool draw(GraphicsContext& context, const Rect& rect, Size imageSize) const override;
 
 private:
-    Bitmap m_bitmap;
-    cairo_surface_t* m_surface;
+    BitmapImageRep(std::vector<std::uint8_t> pngData, int pixelsWide, int pixelsHigh);
+
+    int m_pixelsWide;
+    int m_pixelsHigh;
+    bool m_decodesLazily = false;
+    mutable std::once_flag m_decoded;
+    // Until decoded.
+    mutable std::vector<std::uint8_t> m_pngData;
+    mutable Bitmap m_bitmap;
+    // A grey bitmap as opaque colour pixels, the form the canvas draws.
+    std::optional<Bitmap> m_opaqueColor;
 };
 
 } // namespace platform

@@ -1,11 +1,9 @@
 #include "platform/graphics/GraphicsContext.h"
 
 #include "platform/graphics/BitmapImageRep.h"
+#include "platform/graphics/GraphicsStack.h"
 #include "platform/graphics/Image.h"
 
-#include <cairo.h>
-
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -15,38 +13,8 @@ namespace {
 
 thread_local std::shared_ptr<GraphicsContext> currentContext;
 
-cairo_operator_t cairoOperator(CompositingOperation operation)
-{
-    switch (operation) {
-    case CompositingOperation::clear: return CAIRO_OPERATOR_CLEAR;
-    case CompositingOperation::copy: return CAIRO_OPERATOR_SOURCE;
-    case CompositingOperation::sourceOver: return CAIRO_OPERATOR_OVER;
-    case CompositingOperation::sourceIn: return CAIRO_OPERATOR_IN;
-    case CompositingOperation::sourceOut: return CAIRO_OPERATOR_OUT;
-    case CompositingOperation::sourceAtop: return CAIRO_OPERATOR_ATOP;
-    case CompositingOperation::destinationOver: return CAIRO_OPERATOR_DEST_OVER;
-    case CompositingOperation::destinationIn: return CAIRO_OPERATOR_DEST_IN;
-    case CompositingOperation::destinationOut: return CAIRO_OPERATOR_DEST_OUT;
-    case CompositingOperation::destinationAtop: return CAIRO_OPERATOR_DEST_ATOP;
-    case CompositingOperation::exclusiveOr: return CAIRO_OPERATOR_XOR;
-    case CompositingOperation::plusLighter: return CAIRO_OPERATOR_ADD;
-    }
-    return CAIRO_OPERATOR_OVER;
-}
-
-void addPath(cairo_t* cr, const Path& path)
-{
-    cairo_new_path(cr);
-    for (const auto& element : path.elements()) {
-        const Point* p = element.points;
-        switch (element.kind) {
-        case Path::ElementKind::moveTo: cairo_move_to(cr, p[0].x, p[0].y); break;
-        case Path::ElementKind::lineTo: cairo_line_to(cr, p[0].x, p[0].y); break;
-        case Path::ElementKind::curveTo: cairo_curve_to(cr, p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y); break;
-        case Path::ElementKind::close: cairo_close_path(cr); break;
-        }
-    }
-}
+// The largest side of a context, in pixels (that of the drawing library's image surfaces).
+constexpr int maximumPixelSide = 32767;
 
 // The representation to draw at `devicePixelsWide`: one drawn on demand when there is one, else
 // the smallest bitmap at least that wide, else the widest bitmap.
@@ -65,8 +33,8 @@ std::shared_ptr<const ImageRep> bestRepresentation(const std::vector<std::shared
     return best;
 }
 
-// An alpha surface of the mask: luminance for opaque grey pixels, opacity otherwise.
-cairo_surface_t* maskSurface(const Image& mask, double scale)
+// The mask's opacities: luminance for opaque grey pixels, opacity otherwise.
+Bitmap maskOpacities(const Image& mask, double scale)
 {
     Bitmap bitmap(0, 0, PixelFormat::grey8);
     auto representations = mask.representations();
@@ -76,56 +44,35 @@ cairo_surface_t* maskSurface(const Image& mask, double scale)
     else
         bitmap = mask.renderBitmap(scale);
 
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, bitmap.pixelsWide(), bitmap.pixelsHigh());
-    cairo_surface_flush(surface);
-    unsigned char* pixels = cairo_image_surface_get_data(surface);
-    int stride = cairo_image_surface_get_stride(surface);
+    Bitmap opacities(bitmap.pixelsWide(), bitmap.pixelsHigh(), PixelFormat::grey8);
     bool luminance = bitmap.format() == PixelFormat::grey8;
     for (int y = 0; y < bitmap.pixelsHigh(); ++y) {
+        std::uint8_t* row = opacities.data() + std::size_t(y) * opacities.bytesPerRow();
         for (int x = 0; x < bitmap.pixelsWide(); ++x)
-            pixels[std::size_t(y) * stride + x] = luminance ? bitmap.greyAt(x, y) : bitmap.alphaAt(x, y);
+            row[x] = luminance ? bitmap.greyAt(x, y) : bitmap.alphaAt(x, y);
     }
-    cairo_surface_mark_dirty(surface);
-    return surface;
+    return opacities;
 }
 
 } // namespace
 
-GraphicsContext::GraphicsContext(cairo_surface_t* surface, PixelFormat format, double scale)
-    : m_surface(surface)
-    , m_cairo(cairo_create(surface))
+GraphicsContext::GraphicsContext(int pixelsWide, int pixelsHigh, PixelFormat format, double scale)
+    : m_pixels(pixelsWide, pixelsHigh, PixelFormat::argb32)
+    , m_canvas(GraphicsStack::shared().createCanvas(m_pixels, format == PixelFormat::grey8, scale))
     , m_format(format)
     , m_scale(scale)
     , m_states(1)
 {
-    int height = cairo_image_surface_get_height(surface);
-    cairo_matrix_t upwards;
-    cairo_matrix_init(&upwards, scale, 0, 0, -scale, 0, height);
-    cairo_set_matrix(m_cairo, &upwards);
-    cairo_set_line_width(m_cairo, 1.0);
 }
 
-GraphicsContext::~GraphicsContext()
-{
-    for (auto& state : m_states) {
-        for (auto& mask : state.masks)
-            cairo_surface_destroy(mask.surface);
-    }
-    cairo_destroy(m_cairo);
-    cairo_surface_destroy(m_surface);
-}
+GraphicsContext::~GraphicsContext() = default;
 
 std::shared_ptr<GraphicsContext> GraphicsContext::createBitmapContext(int pixelsWide, int pixelsHigh, PixelFormat format, double scale)
 {
-    if (pixelsWide <= 0 || pixelsHigh <= 0 || !(scale > 0))
+    if (pixelsWide <= 0 || pixelsHigh <= 0 || pixelsWide > maximumPixelSide || pixelsHigh > maximumPixelSide || !(scale > 0))
         return nullptr;
-    cairo_format_t cairoFormat = format == PixelFormat::grey8 ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32;
-    cairo_surface_t* surface = cairo_image_surface_create(cairoFormat, pixelsWide, pixelsHigh);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
-        cairo_surface_destroy(surface);
-        return nullptr;
-    }
-    return std::shared_ptr<GraphicsContext>(new GraphicsContext(surface, format, scale));
+    auto context = std::shared_ptr<GraphicsContext>(new GraphicsContext(pixelsWide, pixelsHigh, format, scale));
+    return context->m_canvas ? context : nullptr;
 }
 
 std::shared_ptr<GraphicsContext> GraphicsContext::current()
@@ -140,48 +87,30 @@ void GraphicsContext::setCurrent(std::shared_ptr<GraphicsContext> context)
 
 Size GraphicsContext::size() const
 {
-    return { cairo_image_surface_get_width(m_surface) / m_scale, cairo_image_surface_get_height(m_surface) / m_scale };
+    return { m_pixels.pixelsWide() / m_scale, m_pixels.pixelsHigh() / m_scale };
 }
 
 void GraphicsContext::saveGraphicsState()
 {
     State copy = m_states.back();
-    copy.masks.clear();
-    m_states.push_back(std::move(copy));
-    cairo_save(m_cairo);
+    copy.maskCount = 0;
+    m_states.push_back(copy);
+    m_canvas->save();
 }
 
 void GraphicsContext::restoreGraphicsState()
 {
     if (m_states.size() < 2)
         return;
-    applyMasks(m_states.back());
+    endMasks(m_states.back());
     m_states.pop_back();
-    cairo_restore(m_cairo);
+    m_canvas->restore();
 }
 
-void GraphicsContext::applyMasks(State& state)
+void GraphicsContext::endMasks(State& state)
 {
-    while (!state.masks.empty()) {
-        Mask mask = state.masks.back();
-        state.masks.pop_back();
-        cairo_pop_group_to_source(m_cairo);
-        cairo_save(m_cairo);
-        cairo_matrix_t matrix;
-        cairo_matrix_init(&matrix, mask.matrix[0], mask.matrix[1], mask.matrix[2], mask.matrix[3], mask.matrix[4], mask.matrix[5]);
-        cairo_set_matrix(m_cairo, &matrix);
-        cairo_set_operator(m_cairo, CAIRO_OPERATOR_OVER);
-        // Padded, so that the mask's edge pixels keep their value when stretched; nothing
-        // passes outside the mask's rectangle.
-        cairo_rectangle(m_cairo, 0, 0, cairo_image_surface_get_width(mask.surface), cairo_image_surface_get_height(mask.surface));
-        cairo_clip(m_cairo);
-        cairo_pattern_t* pattern = cairo_pattern_create_for_surface(mask.surface);
-        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-        cairo_mask(m_cairo, pattern);
-        cairo_pattern_destroy(pattern);
-        cairo_restore(m_cairo);
-        cairo_surface_destroy(mask.surface);
-    }
+    for (; state.maskCount > 0; --state.maskCount)
+        m_canvas->endMask();
 }
 
 void GraphicsContext::setFillColor(const Color& color)
@@ -196,17 +125,22 @@ void GraphicsContext::setStrokeColor(const Color& color)
 
 void GraphicsContext::setLineWidth(double width)
 {
-    m_states.back().lineWidth = width;
+    m_states.back().strokeStyle.width = width;
 }
 
 void GraphicsContext::setLineCap(LineCap cap)
 {
-    m_states.back().lineCap = cap;
+    m_states.back().strokeStyle.cap = cap;
 }
 
 void GraphicsContext::setLineJoin(LineJoin join)
 {
-    m_states.back().lineJoin = join;
+    m_states.back().strokeStyle.join = join;
+}
+
+void GraphicsContext::setMiterLimit(double limit)
+{
+    m_states.back().strokeStyle.miterLimit = limit;
 }
 
 CompositingOperation GraphicsContext::compositingOperation() const
@@ -219,14 +153,19 @@ void GraphicsContext::setCompositingOperation(CompositingOperation operation)
     m_states.back().operation = operation;
 }
 
-void GraphicsContext::setSourceColor(const Color& color)
-{
-    cairo_set_source_rgba(m_cairo, color.red, color.green, color.blue, color.alpha);
-}
-
 void GraphicsContext::translateBy(double dx, double dy)
 {
-    cairo_translate(m_cairo, dx, dy);
+    m_canvas->translate(dx, dy);
+}
+
+void GraphicsContext::scaleBy(double sx, double sy)
+{
+    m_canvas->scale(sx, sy);
+}
+
+void GraphicsContext::rotateBy(double radians)
+{
+    m_canvas->rotate(radians);
 }
 
 void GraphicsContext::clipToRect(const Rect& rect)
@@ -236,171 +175,63 @@ void GraphicsContext::clipToRect(const Rect& rect)
 
 void GraphicsContext::clipToPath(const Path& path)
 {
-    addPath(m_cairo, path);
-    cairo_set_fill_rule(m_cairo, CAIRO_FILL_RULE_WINDING);
-    cairo_clip(m_cairo);
+    m_canvas->clip(path);
 }
 
 void GraphicsContext::fill(const Path& path)
 {
-    addPath(m_cairo, path);
-    setSourceColor(m_states.back().fillColor);
-    cairo_set_operator(m_cairo, cairoOperator(m_states.back().operation));
-    cairo_set_fill_rule(m_cairo, CAIRO_FILL_RULE_WINDING);
-    cairo_fill(m_cairo);
-}
-
-void GraphicsContext::applyStrokeStyle()
-{
-    const State& state = m_states.back();
-    cairo_set_operator(m_cairo, cairoOperator(state.operation));
-    cairo_set_line_width(m_cairo, state.lineWidth);
-    cairo_set_line_cap(m_cairo, state.lineCap == LineCap::round ? CAIRO_LINE_CAP_ROUND
-            : state.lineCap == LineCap::square                   ? CAIRO_LINE_CAP_SQUARE
-                                                                 : CAIRO_LINE_CAP_BUTT);
-    cairo_set_line_join(m_cairo, state.lineJoin == LineJoin::round ? CAIRO_LINE_JOIN_ROUND
-            : state.lineJoin == LineJoin::bevel                     ? CAIRO_LINE_JOIN_BEVEL
-                                                                    : CAIRO_LINE_JOIN_MITER);
-    cairo_set_miter_limit(m_cairo, state.miterLimit);
+    m_canvas->fill(path, m_states.back().fillColor, m_states.back().operation);
 }
 
 void GraphicsContext::stroke(const Path& path)
 {
-    addPath(m_cairo, path);
-    setSourceColor(m_states.back().strokeColor);
-    applyStrokeStyle();
-    cairo_stroke(m_cairo);
+    const State& state = m_states.back();
+    m_canvas->stroke(path, state.strokeColor, state.strokeStyle, state.operation);
 }
 
 void GraphicsContext::drawWithAngularGradient(const Path& path, PathDrawingMode mode, Point center, double startAngle, double endAngle, const std::vector<Color>& colors)
 {
-    if (colors.empty())
-        return;
-    // A fan of sectors about the centre, far enough out to cover anything drawn, each
-    // interpolating between the colours at its two edges.
-    double x1, y1, x2, y2;
-    cairo_clip_extents(m_cairo, &x1, &y1, &x2, &y2);
-    double radius = 2 * (std::hypot(x2 - x1, y2 - y1) + std::hypot(center.x - x1, center.y - y1));
-    auto colorAt = [&](double fraction) {
-        if (colors.size() == 1 || fraction >= 1)
-            return colors.back();
-        double position = std::max(0.0, fraction) * double(colors.size() - 1);
-        std::size_t index = std::size_t(position);
-        double t = position - double(index);
-        const Color& a = colors[index];
-        const Color& b = colors[index + 1];
-        return Color { a.red + (b.red - a.red) * t, a.green + (b.green - a.green) * t, a.blue + (b.blue - a.blue) * t, a.alpha + (b.alpha - a.alpha) * t };
-    };
-    constexpr double fullTurn = 2 * M_PI;
-    double sweep = std::clamp(endAngle - startAngle, 0.0, fullTurn);
-    constexpr int sectorsPerTurn = 180;
-    cairo_pattern_t* mesh = cairo_pattern_create_mesh();
-    auto addSector = [&](double from, double to, const Color& a, const Color& b) {
-        cairo_mesh_pattern_begin_patch(mesh);
-        cairo_mesh_pattern_move_to(mesh, center.x, center.y);
-        cairo_mesh_pattern_line_to(mesh, center.x + radius * std::cos(from), center.y + radius * std::sin(from));
-        cairo_mesh_pattern_line_to(mesh, center.x + radius * std::cos(to), center.y + radius * std::sin(to));
-        cairo_mesh_pattern_line_to(mesh, center.x, center.y);
-        cairo_mesh_pattern_set_corner_color_rgba(mesh, 0, a.red, a.green, a.blue, a.alpha);
-        cairo_mesh_pattern_set_corner_color_rgba(mesh, 1, a.red, a.green, a.blue, a.alpha);
-        cairo_mesh_pattern_set_corner_color_rgba(mesh, 2, b.red, b.green, b.blue, b.alpha);
-        cairo_mesh_pattern_set_corner_color_rgba(mesh, 3, b.red, b.green, b.blue, b.alpha);
-        cairo_mesh_pattern_end_patch(mesh);
-    };
-    int sectors = std::max(1, int(std::ceil(sweep / fullTurn * sectorsPerTurn)));
-    for (int i = 0; i < sectors; ++i) {
-        double a = double(i) / sectors;
-        double b = double(i + 1) / sectors;
-        addSector(startAngle + sweep * a, startAngle + sweep * b, colorAt(a), colorAt(b));
-    }
-    int rest = int(std::ceil((fullTurn - sweep) / fullTurn * sectorsPerTurn));
-    for (int i = 0; i < rest; ++i) {
-        double from = startAngle + sweep + (fullTurn - sweep) * i / rest;
-        double to = startAngle + sweep + (fullTurn - sweep) * (i + 1) / rest;
-        addSector(from, to, colors.back(), colors.back());
-    }
-    addPath(m_cairo, path);
-    cairo_set_source(m_cairo, mesh);
-    if (mode == PathDrawingMode::stroke) {
-        applyStrokeStyle();
-        cairo_stroke(m_cairo);
-    } else {
-        cairo_set_operator(m_cairo, cairoOperator(m_states.back().operation));
-        cairo_set_fill_rule(m_cairo, CAIRO_FILL_RULE_WINDING);
-        cairo_fill(m_cairo);
-    }
-    cairo_pattern_destroy(mesh);
-}
-
-void GraphicsContext::setMiterLimit(double limit)
-{
-    m_states.back().miterLimit = limit;
-}
-
-void GraphicsContext::scaleBy(double sx, double sy)
-{
-    cairo_scale(m_cairo, sx, sy);
-}
-
-void GraphicsContext::rotateBy(double radians)
-{
-    cairo_rotate(m_cairo, radians);
+    const State& state = m_states.back();
+    m_canvas->drawWithAngularGradient(path, { center, startAngle, endAngle, colors },
+        mode == PathDrawingMode::stroke ? &state.strokeStyle : nullptr, state.operation);
 }
 
 void GraphicsContext::beginTransparencyLayer()
 {
     saveGraphicsState();
-    cairo_push_group(m_cairo);
+    m_canvas->beginGroup();
 }
 
 void GraphicsContext::endTransparencyLayer(double alpha)
 {
     if (m_states.size() < 2)
         return;
-    applyMasks(m_states.back());
-    cairo_pop_group_to_source(m_cairo);
-    cairo_set_operator(m_cairo, CAIRO_OPERATOR_OVER);
-    cairo_paint_with_alpha(m_cairo, alpha);
+    endMasks(m_states.back());
+    m_canvas->endGroup(alpha);
     m_states.pop_back();
-    cairo_restore(m_cairo);
+    m_canvas->restore();
 }
 
 void GraphicsContext::fillRect(const Rect& rect, CompositingOperation operation)
 {
-    addPath(m_cairo, Path::rect(rect));
-    setSourceColor(m_states.back().fillColor);
-    cairo_set_operator(m_cairo, cairoOperator(operation));
-    cairo_fill(m_cairo);
+    m_canvas->fill(Path::rect(rect), m_states.back().fillColor, operation);
 }
 
 void GraphicsContext::clipToMask(const Rect& rect, const Image& mask)
 {
-    cairo_surface_t* surface = maskSurface(mask, m_scale);
-    int width = cairo_image_surface_get_width(surface);
-    int height = cairo_image_surface_get_height(surface);
-    if (width == 0 || height == 0 || rect.size.width <= 0 || rect.size.height <= 0) {
+    Bitmap opacities = maskOpacities(mask, m_scale);
+    if (opacities.pixelsWide() == 0 || rect.size.width <= 0 || rect.size.height <= 0) {
         // Nothing may be drawn through an empty mask.
-        cairo_surface_destroy(surface);
-        cairo_rectangle(m_cairo, 0, 0, 0, 0);
-        cairo_clip(m_cairo);
+        m_canvas->clipToRect({ 0, 0, 0, 0 });
         return;
     }
-    cairo_save(m_cairo);
-    cairo_translate(m_cairo, rect.minX(), rect.maxY());
-    cairo_scale(m_cairo, rect.size.width / width, -rect.size.height / height);
-    cairo_matrix_t matrix;
-    cairo_get_matrix(m_cairo, &matrix);
-    cairo_restore(m_cairo);
-    m_states.back().masks.push_back({ surface, { matrix.xx, matrix.yx, matrix.xy, matrix.yy, matrix.x0, matrix.y0 } });
-    cairo_push_group(m_cairo);
+    m_canvas->beginMask(std::move(opacities), rect);
+    ++m_states.back().maskCount;
 }
 
 bool GraphicsContext::drawImage(const Image& image, const Rect& rect, CompositingOperation operation)
 {
-    double deviceWidth = rect.size.width;
-    double deviceHeight = 0;
-    cairo_user_to_device_distance(m_cairo, &deviceWidth, &deviceHeight);
-    auto representation = bestRepresentation(image.representations(), std::abs(deviceWidth));
+    auto representation = bestRepresentation(image.representations(), std::abs(m_canvas->deviceWidth(rect.size.width)));
     if (!representation)
         return false;
 
@@ -411,22 +242,18 @@ bool GraphicsContext::drawImage(const Image& image, const Rect& rect, Compositin
     } restore { current() };
     setCurrent(shared_from_this());
 
-    cairo_save(m_cairo);
-    cairo_set_operator(m_cairo, CAIRO_OPERATOR_OVER);
+    m_canvas->save();
+    m_canvas->setCompositingOperation(CompositingOperation::sourceOver);
     if (operation == CompositingOperation::sourceOver) {
         bool drawn = representation->draw(*this, rect, image.size());
-        cairo_restore(m_cairo);
+        m_canvas->restore();
         return drawn;
     }
 
-    cairo_push_group(m_cairo);
+    m_canvas->beginGroup();
     bool drawn = representation->draw(*this, rect, image.size());
-    cairo_pop_group_to_source(m_cairo);
-    addPath(m_cairo, Path::rect(rect));
-    cairo_clip(m_cairo);
-    cairo_set_operator(m_cairo, cairoOperator(operation));
-    cairo_paint(m_cairo);
-    cairo_restore(m_cairo);
+    m_canvas->endGroup(Path::rect(rect), operation);
+    m_canvas->restore();
     return drawn;
 }
 
@@ -434,21 +261,16 @@ Bitmap GraphicsContext::bitmap()
 {
     while (m_states.size() > 1)
         restoreGraphicsState();
-    applyMasks(m_states.front());
-    cairo_surface_flush(m_surface);
+    endMasks(m_states.front());
+    m_canvas->flush();
 
-    int width = cairo_image_surface_get_width(m_surface);
-    int height = cairo_image_surface_get_height(m_surface);
-    const unsigned char* pixels = cairo_image_surface_get_data(m_surface);
-    int stride = cairo_image_surface_get_stride(m_surface);
-    Bitmap result(width, height, m_format);
-    for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(pixels + std::size_t(y) * stride);
+    if (m_format == PixelFormat::argb32)
+        return m_pixels;
+    int width = m_pixels.pixelsWide();
+    Bitmap result(width, m_pixels.pixelsHigh(), m_format);
+    for (int y = 0; y < m_pixels.pixelsHigh(); ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(m_pixels.data() + std::size_t(y) * m_pixels.bytesPerRow());
         std::uint8_t* out = result.data() + std::size_t(y) * result.bytesPerRow();
-        if (m_format == PixelFormat::argb32) {
-            std::memcpy(out, row, std::size_t(width) * 4);
-            continue;
-        }
         for (int x = 0; x < width; ++x) {
             std::uint32_t pixel = row[x];
             out[x] = std::uint8_t((((pixel >> 16) & 0xff) + ((pixel >> 8) & 0xff) + (pixel & 0xff)) / 3);

@@ -3,6 +3,7 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/CompositingOperation.h"
+#include "platform/graphics/GraphicsCanvas.h"
 #include "platform/graphics/LineStyle.h"
 #include "platform/graphics/Path.h"
 #include "platform/graphics/Rect.h"
@@ -10,14 +11,12 @@
 #include <memory>
 #include <vector>
 
-typedef struct _cairo cairo_t;
-typedef struct _cairo_surface cairo_surface_t;
-
 namespace platform {
 
 class Image;
 
-// A place to draw: for now an offscreen bitmap (cairo image surface). Coordinates are in points
+// A place to draw: for now an offscreen bitmap, drawn by the GraphicsStack (which the first
+// context loads). Coordinates are in points
 // with the origin at the bottom left and y growing upwards (not flipped); a point covers
 // `scale()` × `scale()` pixels.
 //
@@ -101,32 +100,25 @@ public:
     // An image with a copy of the pixels, sized in points (pixels divided by the scale).
     std::shared_ptr<Image> makeImage();
 
-    // For platform code that draws with cairo directly (text, for instance).
-    cairo_t* cairoContext() const { return m_cairo; }
+    // For platform code that draws through the stack directly (text, image representations).
+    GraphicsCanvas& canvas() const { return *m_canvas; }
 
 private:
-    struct Mask {
-        cairo_surface_t* surface;
-        double matrix[6];
-    };
     struct State {
         Color fillColor = Color::black();
         Color strokeColor = Color::black();
-        double lineWidth = 1.0;
-        LineCap lineCap = LineCap::butt;
-        LineJoin lineJoin = LineJoin::miter;
-        double miterLimit = 10.0;
+        StrokeStyle strokeStyle;
         CompositingOperation operation = CompositingOperation::sourceOver;
-        std::vector<Mask> masks;
+        // Masks begun in this state, ended when it is restored.
+        int maskCount = 0;
     };
 
-    GraphicsContext(cairo_surface_t* surface, PixelFormat format, double scale);
-    void applyMasks(State& state);
-    void setSourceColor(const Color& color);
-    void applyStrokeStyle();
+    GraphicsContext(int pixelsWide, int pixelsHigh, PixelFormat format, double scale);
+    void endMasks(State& state);
 
-    cairo_surface_t* m_surface;
-    cairo_t* m_cairo;
+    // argb32 (opaque for a grey8 context); the canvas draws into its memory.
+    Bitmap m_pixels;
+    std::unique_ptr<GraphicsCanvas> m_canvas;
     PixelFormat m_format;
     double m_scale;
     std::vector<State> m_states;

@@ -16,11 +16,11 @@ Image::Image(Size size, std::shared_ptr<const ImageRep> representation)
 
 std::shared_ptr<Image> Image::createWithPNGData(std::span<const std::uint8_t> data)
 {
-    auto bitmap = Bitmap::fromPNGData(data);
-    if (!bitmap)
+    auto representation = BitmapImageRep::createWithPNGData(data);
+    if (!representation)
         return nullptr;
-    Size size { double(bitmap->pixelsWide()), double(bitmap->pixelsHigh()) };
-    return createWithBitmap(std::move(*bitmap), size);
+    Size size { double(representation->pixelsWide()), double(representation->pixelsHigh()) };
+    return std::shared_ptr<Image>(new Image(size, std::move(representation)));
 }
 
 std::shared_ptr<Image> Image::createWithPNGData(std::span<const std::uint8_t> data, Size size, bool isTemplate)

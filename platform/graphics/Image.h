@@ -32,8 +32,10 @@ class Image {
 public:
     using DrawingHandler = CustomImageRep::DrawingHandler;
 
-    // An image of one bitmap representation, one point per pixel; none when the data is not a
-    // PNG picture (or an unreasonably large one).
+    // An image of one bitmap representation, one point per pixel, decoded when first drawn (see
+    // BitmapImageRep::createWithPNGData); none when the data does not start with the header of a
+    // PNG picture (or of an unreasonably large one). Data from outside that must decode is
+    // checked with Bitmap::fromPNGData.
     static std::shared_ptr<Image> createWithPNGData(std::span<const std::uint8_t> data);
     // The same, with the given size in points and template flag (the form images travel in).
     static std::shared_ptr<Image> createWithPNGData(std::span<const std::uint8_t> data, Size size, bool isTemplate);

@@ -32,9 +32,15 @@ std::shared_ptr<Image> decodeImage(KeyedUnarchiver& coder)
         coder.failWithReason("an image has no PNG data or an invalid size");
         return nullptr;
     }
-    auto image = Image::createWithPNGData(*data, size, coder.decodeBool("isTemplate"));
-    if (!image)
+    bool isTemplate = coder.decodeBool("isTemplate");
+    // Decoded now: data from another process must be a whole picture, not only a PNG header.
+    auto pixels = Bitmap::fromPNGData(*data);
+    if (!pixels) {
         coder.failWithReason("an image's data is not a PNG picture");
+        return nullptr;
+    }
+    auto image = Image::createWithBitmap(std::move(*pixels), size);
+    image->setTemplate(isTemplate);
     return image;
 }
 

@@ -48,8 +48,10 @@ TEST(ImageCoding, RefusesBadDataAndSizes)
         double width;
         double height;
     };
+    auto whole = greyPNG(4, 2);
     const Case cases[] = {
         { "not a PNG", Value(Value::Data(16, 7)), 4, 2 },
+        { "a PNG header with a damaged body", Value(Value::Data(whole.begin(), whole.end() - 16)), 4, 2 },
         { "no data", Value(), 4, 2 },
         { "negative width", Value(greyPNG(1, 1)), -1, 2 },
         { "height not a number", Value(greyPNG(1, 1)), 1, nan },

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace platform {
 namespace {
 
@@ -43,6 +45,29 @@ TEST(Image, FromPNGDataMeasuresOnePointPerPixel)
     EXPECT_TRUE(travelled->isTemplate());
 
     EXPECT_FALSE(Image::createWithPNGData(std::vector<std::uint8_t>(10, 0)));
+}
+
+TEST(Image, PNGDataIsSizedByItsHeaderAndDecodedWhenDrawn)
+{
+    // Only the header is read at creation: a damaged body still makes an image of the header's
+    // size, which draws nothing.
+    auto png = opaquePNG(3, 5, 1);
+    auto damaged = Image::createWithPNGData(std::vector<std::uint8_t>(png.begin(), png.end() - 16));
+    ASSERT_TRUE(damaged);
+    EXPECT_EQ(damaged->size(), (Size { 3, 5 }));
+    EXPECT_EQ(damaged->renderBitmap(1.0).alphaAt(1, 1), 0);
+    EXPECT_TRUE(damaged->pngData().empty());
+
+    // Drawn from several threads at once, it decodes once and every drawing sees the pixels.
+    auto image = Image::createWithPNGData(png);
+    std::vector<Bitmap> renderings(4, Bitmap(0, 0, PixelFormat::argb32));
+    std::vector<std::thread> threads;
+    for (auto& rendering : renderings)
+        threads.emplace_back([&] { rendering = image->renderBitmap(1.0); });
+    for (auto& thread : threads)
+        thread.join();
+    for (const auto& rendering : renderings)
+        EXPECT_EQ(rendering.greyAt(2, 4), 255);
 }
 
 TEST(Image, DrawingHandlerCoordinatesFollowTheFlippedFlag)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace platform {
 
 // Layout of a bitmap's pixels.
@@ -10,5 +12,11 @@ enum class PixelFormat {
     // green and blue, the colours premultiplied by alpha.
     argb32,
 };
+
+// A premultiplied colour component (0-255) of a pixel with opacity `alpha` (0-255), straight.
+inline std::uint8_t unpremultiplied(std::uint32_t component, std::uint32_t alpha)
+{
+    return alpha ? std::uint8_t((component * 255 + alpha / 2) / alpha) : 0;
+}
 
 } // namespace platform

@@ -22,9 +22,9 @@ struct TextOptions {
     TextAlignment alignment = TextAlignment::left;
 };
 
-// Measures and draws text with pango. Metrics do not depend on the scale a text is drawn at (no
-// hinting of metrics, unrounded glyph positions), so a view laid out once looks the same at scale 1
-// and 2. Any thread (pango's font map is per thread).
+// Measures and draws text (with pango, in GraphicsStack). Metrics do not depend on the scale a
+// text is drawn at (no hinting of metrics, unrounded glyph positions), so a view laid out once
+// looks the same at scale 1 and 2. Any thread (pango's font map is per thread).
 //
 //     Size size = TextLayout::measure("Battery", Font::boldSystemFont(13));
 //     TextLayout::draw(context, "Battery", Font::boldSystemFont(13), SystemColors::label(), { 10, 10, size.width, size.height });

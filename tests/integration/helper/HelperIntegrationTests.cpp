@@ -362,14 +362,17 @@ TEST_F(HelperProcess, ASecondHelperEndsAtOnce)
 }
 
 // The phone stack is mapped only once the mux daemon's socket exists: before, the helper (and so
-// every program that links the framework) has none of it.
-TEST_F(HelperProcess, MapsThePhoneStackOnlyOnceTheMuxSocketAppears)
+// every program that links the framework) has none of it. With no display it draws nothing, so
+// it never maps the graphics stack, even after its first refresh has made the devices' images.
+TEST_F(HelperProcess, MapsThePhoneStackOnlyOnceTheMuxSocketAppearsAndNoGraphicsStackWithoutADisplay)
 {
     const fs::path socketPath = m_folder.path() / "usbmuxd";
     platform::ScopedEnvironmentVariable muxAddress("USBMUXD_SOCKET_ADDRESS", "UNIX:" + socketPath.string());
+    platform::ScopedEnvironmentVariable noDisplay("DISPLAY", std::nullopt);
     auto helper = startHelper();
     ASSERT_GT(helper.pid, 0);
     waitForListener(helper);
+    ASSERT_TRUE(readUntilAll(helper, { "reload of all timelines" }, 20s)) << testing::PrintToString(helper.lines);
     auto mapped = [&](const std::string& name) {
         std::ifstream maps("/proc/" + std::to_string(helper.pid) + "/maps");
         for (std::string line; std::getline(maps, line);) {
@@ -378,7 +381,10 @@ TEST_F(HelperProcess, MapsThePhoneStackOnlyOnceTheMuxSocketAppears)
         }
         return false;
     };
+    const char* graphicsStack[] = { "GraphicsStack.so", "libcairo", "libpango", "libpng", "libglib", "libfontconfig" };
     for (const char* library : { "MobileDeviceStack.so", "libimobiledevice", "libusbmuxd", "libssl", "libgnutls" })
+        EXPECT_FALSE(mapped(library)) << library;
+    for (const char* library : graphicsStack)
         EXPECT_FALSE(mapped(library)) << library;
 
     sockaddr_un address {};
@@ -390,6 +396,8 @@ TEST_F(HelperProcess, MapsThePhoneStackOnlyOnceTheMuxSocketAppears)
     EXPECT_TRUE(readUntilAll(helper, { "loaded the mobile-device stack from " }, 20s)) << testing::PrintToString(helper.lines);
     EXPECT_TRUE(mapped("MobileDeviceStack.so"));
     EXPECT_TRUE(mapped("libimobiledevice"));
+    for (const char* library : graphicsStack)
+        EXPECT_FALSE(mapped(library)) << library;
     stop(helper);
     close(daemon);
 }
