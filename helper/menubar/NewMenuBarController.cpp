@@ -42,7 +42,10 @@ public:
     {
         m_deviceObserverCancellable = m_macDeviceObserver->objectWillChange().sink([weak = weak_from_this()] {
             if (auto self = weak.lock()) {
-                self->scheduleBatteryInfoLayout();
+                // A summary not made yet has nothing to re-measure: the menu's build lays it out
+                // when it makes it, so a helper whose menu is never read measures no text.
+                if (self->m_batteryInfoView)
+                    self->scheduleBatteryInfoLayout();
                 self->scheduleStatusTexts();
             }
         });
