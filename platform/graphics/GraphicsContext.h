@@ -16,9 +16,8 @@ namespace platform {
 class Image;
 
 // A place to draw: for now an offscreen bitmap, drawn by the GraphicsStack (which the first
-// context loads). Coordinates are in points
-// with the origin at the bottom left and y growing upwards (not flipped); a point covers
-// `scale()` × `scale()` pixels.
+// context loads). Coordinates are in points with the origin at the bottom left and y growing
+// upwards (not flipped); a point covers `scale()` × `scale()` pixels.
 //
 // Each thread has its own current context (`current`), which image drawing handlers draw into.
 // A context belongs to the thread that draws into it; it is not synchronised.
