@@ -52,10 +52,33 @@ function(ampora_add_subdirectories)
     endforeach()
 endfunction()
 
-# Our own include root and warnings, for every target of the project.
+# Optimised builds favour size: most of the code runs rarely (start-up, a menu's opening, a device
+# that appears), and its pages are most of what a resident helper keeps. The code that every
+# refresh and round trip runs keeps -O2: see ampora_optimize_for_speed.
+set(AMPORA_OPTIMIZE_FOR_SIZE "$<$<CONFIG:Release,RelWithDebInfo>:-Os>")
+set(AMPORA_OPTIMIZE_FOR_SPEED "$<$<CONFIG:Release,RelWithDebInfo>:-O2>")
+
+# Our own include root, warnings and optimisation, for every target of the project.
 function(ampora_configure_target target)
     target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}")
-    target_compile_options(${target} PRIVATE ${AMPORA_WARNINGS})
+    target_compile_options(${target} PRIVATE ${AMPORA_WARNINGS} ${AMPORA_OPTIMIZE_FOR_SIZE})
+endfunction()
+
+# ampora_optimize_for_speed(TARGETS ...) or, in a folder that adds sources to a target of another
+# folder, ampora_optimize_for_speed(FOLDER_IN target): the serving path (dispatch, the wire,
+# archiving, the refresh) is built for speed; FOLDER_IN takes the target's sources added so far
+# from the current folder.
+function(ampora_optimize_for_speed)
+    cmake_parse_arguments(ARG "" "FOLDER_IN" "TARGETS" ${ARGN})
+    foreach(target IN LISTS ARG_TARGETS)
+        target_compile_options(${target} PRIVATE ${AMPORA_OPTIMIZE_FOR_SPEED})
+    endforeach()
+    if(ARG_FOLDER_IN)
+        get_target_property(sources ${ARG_FOLDER_IN} SOURCES)
+        list(FILTER sources INCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/[^/]+$")
+        set_source_files_properties(${sources} TARGET_DIRECTORY ${ARG_FOLDER_IN}
+            PROPERTIES COMPILE_OPTIONS "${AMPORA_OPTIMIZE_FOR_SPEED}")
+    endif()
 endfunction()
 
 # ampora_add_library(name [STATIC|SHARED] SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
