@@ -6,6 +6,7 @@
 #include "platform/appkit/XcbConnection.h"
 #include "platform/appkit/XcbDisplayInfo.h"
 #include "platform/appkit/XcbKeyboard.h"
+#include "platform/appkit/XcbLibrary.h"
 #include "platform/dispatch/ThreadChecks.h"
 
 #include <algorithm>
@@ -119,11 +120,11 @@ bool canCopyBitmaps(const xcb_setup_t* setup, const xcb_screen_t& screen)
 {
     bool nativeOrder = (setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST) == (std::endian::native == std::endian::little);
     bool thirtyTwoBits = false;
-    for (auto formats = xcb_setup_pixmap_formats_iterator(setup); formats.rem; xcb_format_next(&formats))
+    for (auto formats = xcb().xcb_setup_pixmap_formats_iterator(setup); formats.rem; xcb().xcb_format_next(&formats))
         thirtyTwoBits |= formats.data->depth == screen.root_depth && formats.data->bits_per_pixel == 32;
     bool rgb = false;
-    for (auto depths = xcb_screen_allowed_depths_iterator(&screen); depths.rem; xcb_depth_next(&depths)) {
-        for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem; xcb_visualtype_next(&visuals)) {
+    for (auto depths = xcb().xcb_screen_allowed_depths_iterator(&screen); depths.rem; xcb().xcb_depth_next(&depths)) {
+        for (auto visuals = xcb().xcb_depth_visuals_iterator(depths.data); visuals.rem; xcb().xcb_visualtype_next(&visuals)) {
             const auto* visual = visuals.data;
             if (visual->visual_id == screen.root_visual)
                 rgb = visual->_class == XCB_VISUAL_CLASS_TRUE_COLOR && visual->red_mask == 0xff0000
@@ -152,7 +153,7 @@ struct WindowSystemX11::EventHandling {
 std::shared_ptr<WindowSystemX11> WindowSystemX11::create(std::shared_ptr<XcbConnection> connection)
 {
     PLATFORM_ASSERT_MAIN_THREAD();
-    if (!canCopyBitmaps(xcb_get_setup(connection->connection()), connection->screen()))
+    if (!canCopyBitmaps(xcb().xcb_get_setup(connection->connection()), connection->screen()))
         return nullptr;
     double scaleFactor = XcbDisplayInfo::scaleFactor(*connection);
     Rect primary = XcbDisplayInfo::primaryMonitor(*connection).frame;
@@ -167,6 +168,9 @@ std::shared_ptr<WindowSystemX11> WindowSystemX11::create(std::shared_ptr<XcbConn
 
 std::shared_ptr<WindowSystemX11> WindowSystemX11::createOnDisplay()
 {
+    // Without the X client libraries there is no display to connect to (their loader said why).
+    if (!XcbLibrary::shared())
+        return nullptr;
     const char* display = std::getenv("DISPLAY");
     auto connection = XcbConnection::open();
     if (!connection) {
@@ -192,8 +196,8 @@ WindowSystemX11::WindowSystemX11(std::shared_ptr<XcbConnection> connection, doub
         windowType(WindowKind::strip), windowType(WindowKind::panel), "_NET_WM_STATE_MODAL", "_NET_WM_STATE_ABOVE",
         "_NET_WM_STATE_BELOW", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER" });
     // The group leader: an unmapped window that names the application for the window manager.
-    m_leader = xcb_generate_id(c);
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, m_leader, m_connection->root(), 0, 0, 1, 1, 0,
+    m_leader = xcb().xcb_generate_id(c);
+    xcb().xcb_create_window(c, XCB_COPY_FROM_PARENT, m_leader, m_connection->root(), 0, 0, 1, 1, 0,
         XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
     std::string program = program_invocation_short_name;
     m_windowClass = program + '\0' + program + '\0';
@@ -202,9 +206,9 @@ WindowSystemX11::WindowSystemX11(std::shared_ptr<XcbConnection> connection, doub
     m_connection->setProperty(m_leader, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8, host.data(), host.size());
     m_connection->setCardinalsProperty(m_leader, "_NET_WM_PID", { static_cast<std::uint32_t>(::getpid()) });
     m_connection->setProperty(m_leader, m_connection->atom("WM_CLIENT_LEADER"), XCB_ATOM_WINDOW, 32, &m_leader, 1);
-    m_gc = xcb_generate_id(c);
+    m_gc = xcb().xcb_generate_id(c);
     std::uint32_t noExposures = 0;
-    xcb_create_gc(c, m_gc, m_connection->root(), XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    xcb().xcb_create_gc(c, m_gc, m_connection->root(), XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
     m_connection->flush();
 }
 
@@ -213,9 +217,9 @@ WindowSystemX11::~WindowSystemX11()
     auto* c = m_connection->connection();
     releaseInput();
     for (const auto& [window, entry] : m_windows)
-        xcb_destroy_window(c, entry.id);
-    xcb_free_gc(c, m_gc);
-    xcb_destroy_window(c, m_leader);
+        xcb().xcb_destroy_window(c, entry.id);
+    xcb().xcb_free_gc(c, m_gc);
+    xcb().xcb_destroy_window(c, m_leader);
     m_connection->flush();
 }
 
@@ -242,7 +246,7 @@ void WindowSystemX11::show(Window& window)
     else
         place(window, entry);
     if (!entry.mapped) {
-        xcb_map_window(m_connection->connection(), entry.id);
+        xcb().xcb_map_window(m_connection->connection(), entry.id);
         entry.mapped = true;
         if (window.kind() == WindowKind::popupMenu)
             grabInput(entry);
@@ -292,7 +296,7 @@ void WindowSystemX11::hide(Window& window)
         return;
     if (m_grabbing == found->second.id)
         releaseInput();
-    xcb_unmap_window(m_connection->connection(), found->second.id);
+    xcb().xcb_unmap_window(m_connection->connection(), found->second.id);
     found->second.mapped = false;
     m_connection->flush();
 }
@@ -305,7 +309,7 @@ void WindowSystemX11::forget(Window& window)
         return;
     if (m_grabbing == found->second.id)
         releaseInput();
-    xcb_destroy_window(m_connection->connection(), found->second.id);
+    xcb().xcb_destroy_window(m_connection->connection(), found->second.id);
     m_windows.erase(found);
     m_connection->flush();
 }
@@ -313,7 +317,7 @@ void WindowSystemX11::forget(Window& window)
 void WindowSystemX11::createWindow(Window& window, Entry& entry)
 {
     auto* c = m_connection->connection();
-    entry.id = xcb_generate_id(c);
+    entry.id = xcb().xcb_generate_id(c);
     entry.geometry = geometryOf(window.frame());
     const Geometry& geometry = entry.geometry;
     // Values in the order of their mask bits: background, border, override-redirect, events.
@@ -323,7 +327,7 @@ void WindowSystemX11::createWindow(Window& window, Entry& entry)
     if (window.kind() == WindowKind::strip)
         events |= XCB_EVENT_MASK_VISIBILITY_CHANGE;
     std::array<std::uint32_t, 4> values { XCB_BACK_PIXMAP_NONE, 0, isOverrideRedirect(window.kind()) ? 1u : 0u, events };
-    xcb_create_window(c, m_connection->screen().root_depth, entry.id, m_connection->root(), geometry.x, geometry.y,
+    xcb().xcb_create_window(c, m_connection->screen().root_depth, entry.id, m_connection->root(), geometry.x, geometry.y,
         geometry.width, geometry.height, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, m_connection->screen().root_visual,
         XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values.data());
     setKindProperties(window, entry);
@@ -387,7 +391,7 @@ void WindowSystemX11::configure(Entry& entry, const Geometry& geometry, std::uin
         if (mask & (1 << bit))
             values.push_back(all[bit]);
     }
-    entry.configureSequence = xcb_configure_window(m_connection->connection(), entry.id, mask, values.data()).sequence;
+    entry.configureSequence = xcb().xcb_configure_window(m_connection->connection(), entry.id, mask, values.data()).sequence;
 }
 
 void WindowSystemX11::setTitle(Entry& entry, const std::string& title)
@@ -408,9 +412,9 @@ void WindowSystemX11::grabInput(const Entry& entry)
     auto* c = m_connection->connection();
     const std::uint16_t pointerEvents
         = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION;
-    xcb_discard_reply(c, xcb_grab_pointer(c, 1, entry.id, pointerEvents, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+    xcb().xcb_discard_reply(c, xcb().xcb_grab_pointer(c, 1, entry.id, pointerEvents, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
         XCB_NONE, XCB_NONE, XCB_CURRENT_TIME).sequence);
-    xcb_discard_reply(c, xcb_grab_keyboard(c, 1, entry.id, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC).sequence);
+    xcb().xcb_discard_reply(c, xcb().xcb_grab_keyboard(c, 1, entry.id, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC).sequence);
     m_grabbing = entry.id;
 }
 
@@ -418,8 +422,8 @@ void WindowSystemX11::releaseInput()
 {
     if (!m_grabbing)
         return;
-    xcb_ungrab_pointer(m_connection->connection(), XCB_CURRENT_TIME);
-    xcb_ungrab_keyboard(m_connection->connection(), XCB_CURRENT_TIME);
+    xcb().xcb_ungrab_pointer(m_connection->connection(), XCB_CURRENT_TIME);
+    xcb().xcb_ungrab_keyboard(m_connection->connection(), XCB_CURRENT_TIME);
     m_grabbing = 0;
 }
 
@@ -481,7 +485,7 @@ void WindowSystemX11::EventHandling::handle(WindowSystemX11& system, const xcb_g
         auto* window = system.windowOf(visibility.window);
         if (window && window->kind() == WindowKind::strip && visibility.state != XCB_VISIBILITY_UNOBSCURED) {
             const std::uint32_t above = XCB_STACK_MODE_ABOVE;
-            xcb_configure_window(system.m_connection->connection(), visibility.window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+            xcb().xcb_configure_window(system.m_connection->connection(), visibility.window, XCB_CONFIG_WINDOW_STACK_MODE, &above);
             system.m_connection->flush();
         }
         break;
@@ -574,8 +578,8 @@ void WindowSystemX11::EventHandling::configured(WindowSystemX11& system, Window&
     if (!(configure.response_type & 0x80)) {
         // A real event under a reparenting window manager is relative to its frame: ask for the root's.
         auto* c = system.m_connection->connection();
-        auto cookie = xcb_translate_coordinates(c, entry.id, system.m_connection->root(), 0, 0);
-        XcbReply<xcb_translate_coordinates_reply_t> reply(xcb_translate_coordinates_reply(c, cookie, nullptr));
+        auto cookie = xcb().xcb_translate_coordinates(c, entry.id, system.m_connection->root(), 0, 0);
+        XcbReply<xcb_translate_coordinates_reply_t> reply(xcb().xcb_translate_coordinates_reply(c, cookie, nullptr));
         if (reply) {
             geometry.x = reply->dst_x;
             geometry.y = reply->dst_y;

@@ -1,6 +1,7 @@
 #include "platform/appkit/XcbConnection.h"
 
 #include "platform/appkit/AppKitLog.h"
+#include "platform/appkit/XcbLibrary.h"
 #include "platform/dispatch/RunLoop.h"
 #include "platform/dispatch/ThreadChecks.h"
 
@@ -23,18 +24,20 @@ XcbReply<Reply> owned(Reply* reply)
 std::shared_ptr<XcbConnection> XcbConnection::open(const std::string& displayName)
 {
     PLATFORM_ASSERT_MAIN_THREAD();
+    if (!XcbLibrary::shared())
+        return nullptr;
     int screenNumber = 0;
-    xcb_connection_t* connection = xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), &screenNumber);
-    auto screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-    for (int index = 0; !xcb_connection_has_error(connection) && index < screenNumber && screens.rem; ++index)
-        xcb_screen_next(&screens);
-    if (xcb_connection_has_error(connection) || !screens.rem) {
-        xcb_disconnect(connection);
+    xcb_connection_t* connection = xcb().xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), &screenNumber);
+    auto screens = xcb().xcb_setup_roots_iterator(xcb().xcb_get_setup(connection));
+    for (int index = 0; !xcb().xcb_connection_has_error(connection) && index < screenNumber && screens.rem; ++index)
+        xcb().xcb_screen_next(&screens);
+    if (xcb().xcb_connection_has_error(connection) || !screens.rem) {
+        xcb().xcb_disconnect(connection);
         return nullptr;
     }
     std::shared_ptr<XcbConnection> result(new XcbConnection(connection, screens.data, screenNumber));
     std::weak_ptr<XcbConnection> weak = result;
-    result->m_watch = RunLoop::main().addFileDescriptor(xcb_get_file_descriptor(connection), [weak] {
+    result->m_watch = RunLoop::main().addFileDescriptor(xcb().xcb_get_file_descriptor(connection), [weak] {
         if (auto connection = weak.lock())
             connection->readable();
     });
@@ -51,12 +54,12 @@ XcbConnection::XcbConnection(xcb_connection_t* connection, const xcb_screen_t* s
 XcbConnection::~XcbConnection()
 {
     m_watch.reset();
-    xcb_disconnect(m_connection);
+    xcb().xcb_disconnect(m_connection);
 }
 
 bool XcbConnection::hasError() const
 {
-    return xcb_connection_has_error(m_connection) != 0;
+    return xcb().xcb_connection_has_error(m_connection) != 0;
 }
 
 xcb_atom_t XcbConnection::atom(std::string_view name)
@@ -74,10 +77,10 @@ void XcbConnection::internAtoms(std::initializer_list<std::string_view> names)
     std::vector<std::pair<std::string, xcb_intern_atom_cookie_t>> cookies;
     for (auto name : names) {
         if (!m_atoms.contains(std::string(name)))
-            cookies.emplace_back(name, xcb_intern_atom(m_connection, 0, name.size(), name.data()));
+            cookies.emplace_back(name, xcb().xcb_intern_atom(m_connection, 0, name.size(), name.data()));
     }
     for (auto& [name, cookie] : cookies) {
-        auto reply = owned(xcb_intern_atom_reply(m_connection, cookie, nullptr));
+        auto reply = owned(xcb().xcb_intern_atom_reply(m_connection, cookie, nullptr));
         m_atoms[name] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     }
     scheduleQueuedEvents();
@@ -85,24 +88,24 @@ void XcbConnection::internAtoms(std::initializer_list<std::string_view> names)
 
 std::string XcbConnection::atomName(xcb_atom_t atom)
 {
-    auto reply = owned(xcb_get_atom_name_reply(m_connection, xcb_get_atom_name(m_connection, atom), nullptr));
+    auto reply = owned(xcb().xcb_get_atom_name_reply(m_connection, xcb().xcb_get_atom_name(m_connection, atom), nullptr));
     scheduleQueuedEvents();
     if (!reply)
         return {};
-    return std::string(xcb_get_atom_name_name(reply.get()), xcb_get_atom_name_name_length(reply.get()));
+    return std::string(xcb().xcb_get_atom_name_name(reply.get()), xcb().xcb_get_atom_name_name_length(reply.get()));
 }
 
 std::optional<XcbProperty> XcbConnection::property(xcb_window_t window, xcb_atom_t name)
 {
     PLATFORM_ASSERT_MAIN_THREAD();
     // Lengths count 32-bit units; ask for all of it at once.
-    auto cookie = xcb_get_property(m_connection, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, UINT32_MAX / 4);
-    auto reply = owned(xcb_get_property_reply(m_connection, cookie, nullptr));
+    auto cookie = xcb().xcb_get_property(m_connection, 0, window, name, XCB_GET_PROPERTY_TYPE_ANY, 0, UINT32_MAX / 4);
+    auto reply = owned(xcb().xcb_get_property_reply(m_connection, cookie, nullptr));
     scheduleQueuedEvents();
     if (!reply || reply->type == XCB_ATOM_NONE)
         return std::nullopt;
-    auto* items = static_cast<const std::uint8_t*>(xcb_get_property_value(reply.get()));
-    int length = xcb_get_property_value_length(reply.get());
+    auto* items = static_cast<const std::uint8_t*>(xcb().xcb_get_property_value(reply.get()));
+    int length = xcb().xcb_get_property_value_length(reply.get());
     return XcbProperty { reply->type, reply->format, std::vector<std::uint8_t>(items, items + length) };
 }
 
@@ -110,7 +113,7 @@ void XcbConnection::setProperty(xcb_window_t window, xcb_atom_t name, xcb_atom_t
     const void* items, std::uint32_t count)
 {
     PLATFORM_ASSERT_MAIN_THREAD();
-    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, name, type, format, count, items);
+    xcb().xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, window, name, type, format, count, items);
 }
 
 void XcbConnection::setAtomsProperty(xcb_window_t window, std::string_view name, const std::vector<xcb_atom_t>& atoms)
@@ -135,7 +138,7 @@ void XcbConnection::putImage(xcb_drawable_t drawable, xcb_gcontext_t gc, std::ui
     if (rowBytes == 0)
         return;
     // A request's length counts 4-byte units, PutImage's header included.
-    const std::uint64_t requestBytes = std::uint64_t(xcb_get_maximum_request_length(m_connection)) * 4 - 64;
+    const std::uint64_t requestBytes = std::uint64_t(xcb().xcb_get_maximum_request_length(m_connection)) * 4 - 64;
     const int rowsPerRequest = std::max<int>(1, requestBytes / rowBytes);
     std::vector<std::uint8_t> rows;
     for (int top = 0; top < bitmap.pixelsHigh(); top += rowsPerRequest) {
@@ -147,7 +150,7 @@ void XcbConnection::putImage(xcb_drawable_t drawable, xcb_gcontext_t gc, std::ui
                 std::memcpy(rows.data() + std::size_t(row) * rowBytes, data + std::size_t(row) * bitmap.bytesPerRow(), rowBytes);
             data = rows.data();
         }
-        xcb_put_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, gc, bitmap.pixelsWide(), count, x, y + top, 0,
+        xcb().xcb_put_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, gc, bitmap.pixelsWide(), count, x, y + top, 0,
             depth, std::uint32_t(count) * rowBytes, data);
     }
 }
@@ -155,16 +158,16 @@ void XcbConnection::putImage(xcb_drawable_t drawable, xcb_gcontext_t gc, std::ui
 std::optional<Bitmap> XcbConnection::image(xcb_drawable_t drawable, int width, int height)
 {
     PLATFORM_ASSERT_MAIN_THREAD();
-    auto cookie = xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, 0, 0, width, height, ~0u);
+    auto cookie = xcb().xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, 0, 0, width, height, ~0u);
     // A refusal (the window is not viewable yet, say) is an answer here, not an error to log.
     xcb_generic_error_t* error = nullptr;
-    auto reply = owned(xcb_get_image_reply(m_connection, cookie, &error));
+    auto reply = owned(xcb().xcb_get_image_reply(m_connection, cookie, &error));
     std::free(error);
     scheduleQueuedEvents();
-    if (!reply || xcb_get_image_data_length(reply.get()) < width * height * 4)
+    if (!reply || xcb().xcb_get_image_data_length(reply.get()) < width * height * 4)
         return std::nullopt;
     Bitmap bitmap(width, height, PixelFormat::argb32);
-    const auto* pixels = xcb_get_image_data(reply.get());
+    const auto* pixels = xcb().xcb_get_image_data(reply.get());
     for (int row = 0; row < bitmap.pixelsHigh(); ++row)
         std::memcpy(bitmap.data() + std::size_t(row) * bitmap.bytesPerRow(), pixels + std::size_t(row) * width * 4, std::size_t(width) * 4);
     return bitmap;
@@ -172,7 +175,7 @@ std::optional<Bitmap> XcbConnection::image(xcb_drawable_t drawable, int width, i
 
 std::optional<std::uint8_t> XcbConnection::extensionFirstEvent(xcb_extension_t* extension)
 {
-    const auto* data = xcb_get_extension_data(m_connection, extension);
+    const auto* data = xcb().xcb_get_extension_data(m_connection, extension);
     scheduleQueuedEvents();
     if (!data || !data->present)
         return std::nullopt;
@@ -194,7 +197,7 @@ Subscription XcbConnection::addEventHandler(EventHandler handler)
 void XcbConnection::flush()
 {
     PLATFORM_ASSERT_MAIN_THREAD();
-    xcb_flush(m_connection);
+    xcb().xcb_flush(m_connection);
     scheduleQueuedEvents();
     checkConnection();
 }
@@ -202,15 +205,15 @@ void XcbConnection::flush()
 void XcbConnection::sync()
 {
     PLATFORM_ASSERT_MAIN_THREAD();
-    owned(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
-    while (auto* event = xcb_poll_for_queued_event(m_connection))
+    owned(xcb().xcb_get_input_focus_reply(m_connection, xcb().xcb_get_input_focus(m_connection), nullptr));
+    while (auto* event = xcb().xcb_poll_for_queued_event(m_connection))
         handle(event);
     checkConnection();
 }
 
 void XcbConnection::readable()
 {
-    while (auto* event = xcb_poll_for_event(m_connection))
+    while (auto* event = xcb().xcb_poll_for_event(m_connection))
         handle(event);
     checkConnection();
 }
@@ -226,7 +229,7 @@ void XcbConnection::scheduleQueuedEvents()
         if (!connection)
             return;
         connection->m_queuedEventsScheduled = false;
-        while (auto* event = xcb_poll_for_queued_event(connection->m_connection))
+        while (auto* event = xcb().xcb_poll_for_queued_event(connection->m_connection))
             connection->handle(event);
     });
 }
@@ -252,7 +255,7 @@ void XcbConnection::checkConnection()
 {
     if (!m_watch || !hasError())
         return;
-    appKitLog().error("the connection to the X server was lost (xcb error %d)", xcb_connection_has_error(m_connection));
+    appKitLog().error("the connection to the X server was lost (xcb error %d)", xcb().xcb_connection_has_error(m_connection));
     m_watch.reset();
 }
 

@@ -40,7 +40,7 @@ struct XcbProperty {
 //
 //     auto connection = XcbConnection::open();            // $DISPLAY; null when no server answers
 //     auto handler = connection->addEventHandler([](const xcb_generic_event_t& event) { ... });
-//     xcb_map_window(connection->connection(), window);
+//     xcb().xcb_map_window(connection->connection(), window);
 //     connection->flush();
 //
 // Requests are buffered: call flush() after sending them. A round trip (a reply) may read events
@@ -53,8 +53,9 @@ class XcbConnection : public std::enable_shared_from_this<XcbConnection> {
 public:
     using EventHandler = std::function<void(const xcb_generic_event_t&)>;
 
-    // Connects to `displayName`, or to $DISPLAY when it is empty; none when no X server answers
-    // there (the caller says what it does instead).
+    // Connects to `displayName`, or to $DISPLAY when it is empty, loading the X client libraries on
+    // the first call (XcbLibrary); none when they cannot be loaded or no X server answers there (the
+    // caller says what it does instead).
     static std::shared_ptr<XcbConnection> open(const std::string& displayName = {});
     ~XcbConnection();
     XcbConnection(const XcbConnection&) = delete;

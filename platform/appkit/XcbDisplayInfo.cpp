@@ -1,8 +1,7 @@
 #include "platform/appkit/XcbDisplayInfo.h"
 
 #include "platform/appkit/XcbConnection.h"
-
-#include <xcb/randr.h>
+#include "platform/appkit/XcbLibrary.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -27,11 +26,11 @@ std::string_view trimmed(std::string_view text)
 bool hasMonitors(XcbConnection& connection)
 {
     auto* c = connection.connection();
-    const auto* data = xcb_get_extension_data(c, &xcb_randr_id);
+    const auto* data = xcb().xcb_get_extension_data(c, xcb().xcb_randr_id);
     if (!data || !data->present)
         return false;
     XcbReply<xcb_randr_query_version_reply_t> version(
-        xcb_randr_query_version_reply(c, xcb_randr_query_version(c, 1, 5), nullptr));
+        xcb().xcb_randr_query_version_reply(c, xcb().xcb_randr_query_version(c, 1, 5), nullptr));
     return version && (version->major_version > 1 || version->minor_version >= 5);
 }
 
@@ -43,9 +42,9 @@ std::vector<XcbMonitor> XcbDisplayInfo::monitors(XcbConnection& connection)
     if (hasMonitors(connection)) {
         auto* c = connection.connection();
         XcbReply<xcb_randr_get_monitors_reply_t> reply(
-            xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, connection.root(), 1), nullptr));
-        for (auto it = reply ? xcb_randr_get_monitors_monitors_iterator(reply.get()) : xcb_randr_monitor_info_iterator_t {};
-             it.rem; xcb_randr_monitor_info_next(&it)) {
+            xcb().xcb_randr_get_monitors_reply(c, xcb().xcb_randr_get_monitors(c, connection.root(), 1), nullptr));
+        for (auto it = reply ? xcb().xcb_randr_get_monitors_monitors_iterator(reply.get()) : xcb_randr_monitor_info_iterator_t {};
+             it.rem; xcb().xcb_randr_monitor_info_next(&it)) {
             result.push_back({ connection.atomName(it.data->name),
                 Rect(it.data->x, it.data->y, it.data->width, it.data->height), it.data->primary != 0 });
         }

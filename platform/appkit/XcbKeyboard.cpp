@@ -2,11 +2,7 @@
 
 #include "platform/appkit/AppKitLog.h"
 #include "platform/appkit/XcbConnection.h"
-
-#define explicit explicit_
-#include <xcb/xkb.h>
-#undef explicit
-#include <xkbcommon/xkbcommon-x11.h>
+#include "platform/appkit/XcbLibrary.h"
 
 namespace platform {
 
@@ -15,7 +11,7 @@ namespace {
 std::string utf8Of(xkb_state* state, xkb_keycode_t keycode)
 {
     char text[64];
-    int length = xkb_state_key_get_utf8(state, keycode, text, sizeof text);
+    int length = xcb().xkb_state_key_get_utf8(state, keycode, text, sizeof text);
     return length > 0 ? std::string(text, std::min<int>(length, sizeof text - 1)) : std::string();
 }
 
@@ -24,16 +20,16 @@ std::string utf8Of(xkb_state* state, xkb_keycode_t keycode)
 std::unique_ptr<XcbKeyboard> XcbKeyboard::create(std::shared_ptr<XcbConnection> connection)
 {
     std::uint8_t firstEvent = 0;
-    if (!xkb_x11_setup_xkb_extension(connection->connection(), XKB_X11_MIN_MAJOR_XKB_VERSION,
+    if (!xcb().xkb_x11_setup_xkb_extension(connection->connection(), XKB_X11_MIN_MAJOR_XKB_VERSION,
             XKB_X11_MIN_MINOR_XKB_VERSION, XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, &firstEvent, nullptr)) {
         appKitLog().error("the X server lacks the keyboard extension: keys are not read");
         return nullptr;
     }
-    std::int32_t deviceID = xkb_x11_get_core_keyboard_device_id(connection->connection());
-    xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    std::int32_t deviceID = xcb().xkb_x11_get_core_keyboard_device_id(connection->connection());
+    xkb_context* context = xcb().xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     if (deviceID < 0 || !context) {
         appKitLog().error("cannot read the X server's keyboard: keys are not read");
-        xkb_context_unref(context);
+        xcb().xkb_context_unref(context);
         return nullptr;
     }
     std::unique_ptr<XcbKeyboard> keyboard(new XcbKeyboard(std::move(connection), context, deviceID, firstEvent));
@@ -50,35 +46,35 @@ XcbKeyboard::XcbKeyboard(std::shared_ptr<XcbConnection> connection, xkb_context*
     , m_firstEvent(firstEvent)
 {
     const std::uint16_t events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
-    xcb_xkb_select_events(m_connection->connection(), m_deviceID, events, 0, events, 0, 0, nullptr);
+    xcb().xcb_xkb_select_events(m_connection->connection(), m_deviceID, events, 0, events, 0, 0, nullptr);
     // A held key repeats as presses only, without a release before each.
     const std::uint32_t autoRepeat = XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT;
-    xcb_discard_reply(m_connection->connection(),
-        xcb_xkb_per_client_flags(m_connection->connection(), m_deviceID, autoRepeat, autoRepeat, 0, 0, 0).sequence);
+    xcb().xcb_discard_reply(m_connection->connection(),
+        xcb().xcb_xkb_per_client_flags(m_connection->connection(), m_deviceID, autoRepeat, autoRepeat, 0, 0, 0).sequence);
     m_connection->flush();
     m_handler = m_connection->addEventHandler([this](const xcb_generic_event_t& event) { handle(event); });
 }
 
 XcbKeyboard::~XcbKeyboard()
 {
-    xkb_state_unref(m_state);
-    xkb_keymap_unref(m_keymap);
-    xkb_context_unref(m_context);
+    xcb().xkb_state_unref(m_state);
+    xcb().xkb_keymap_unref(m_keymap);
+    xcb().xkb_context_unref(m_context);
 }
 
 bool XcbKeyboard::loadKeymap()
 {
-    xkb_keymap* keymap = xkb_x11_keymap_new_from_device(m_context, m_connection->connection(), m_deviceID,
+    xkb_keymap* keymap = xcb().xkb_x11_keymap_new_from_device(m_context, m_connection->connection(), m_deviceID,
         XKB_KEYMAP_COMPILE_NO_FLAGS);
-    xkb_state* state = keymap ? xkb_x11_state_new_from_device(keymap, m_connection->connection(), m_deviceID) : nullptr;
+    xkb_state* state = keymap ? xcb().xkb_x11_state_new_from_device(keymap, m_connection->connection(), m_deviceID) : nullptr;
     m_connection->flush();
     if (!state) {
         appKitLog().error("cannot read the X server's keymap: keys keep their previous meaning");
-        xkb_keymap_unref(keymap);
+        xcb().xkb_keymap_unref(keymap);
         return false;
     }
-    xkb_state_unref(m_state);
-    xkb_keymap_unref(m_keymap);
+    xcb().xkb_state_unref(m_state);
+    xcb().xkb_keymap_unref(m_keymap);
     m_keymap = keymap;
     m_state = state;
     return true;
@@ -89,9 +85,9 @@ XcbKeyboard::Key XcbKeyboard::translate(xcb_keycode_t keycode, std::uint16_t sta
     // The core event's state holds the modifiers in its low byte and the group in bits 13-14.
     const xkb_layout_index_t group = (state >> 13) & 3;
     Key key;
-    xkb_state_update_mask(m_state, state & 0xff, 0, 0, 0, 0, group);
-    key.keysym = xkb_state_key_get_one_sym(m_state, keycode);
-    xkb_state_update_mask(m_state, state & (XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_LOCK), 0, 0, 0, 0, group);
+    xcb().xkb_state_update_mask(m_state, state & 0xff, 0, 0, 0, 0, group);
+    key.keysym = xcb().xkb_state_key_get_one_sym(m_state, keycode);
+    xcb().xkb_state_update_mask(m_state, state & (XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_LOCK), 0, 0, 0, 0, group);
     key.characters = utf8Of(m_state, keycode);
     if (key.characters.size() == 1 && (static_cast<unsigned char>(key.characters[0]) < 0x20 || key.characters[0] == 0x7f))
         key.characters.clear();

@@ -3,13 +3,9 @@
 #include "platform/appkit/Event.h"
 #include "platform/appkit/XcbConnection.h"
 #include "platform/appkit/XcbKeyboard.h"
+#include "platform/appkit/XcbLibrary.h"
 #include "platform/dispatch/ThreadChecks.h"
 #include "platform/eventtap/VirtualKeyCodes.h"
-
-// xkb.h names a field "explicit", which C++ reserves.
-#define explicit explicit_
-#include <xcb/xkb.h>
-#undef explicit
 
 #include <array>
 #include <cstdlib>
@@ -63,13 +59,13 @@ std::optional<std::uint8_t> xKeyCode(std::uint32_t virtualKeyCode)
 std::shared_ptr<EventTapX11> EventTapX11::create(std::shared_ptr<XcbConnection> connection)
 {
     auto keyboard = XcbKeyboard::create(connection);
-    auto firstEvent = keyboard ? connection->extensionFirstEvent(&xcb_xkb_id) : std::nullopt;
+    auto firstEvent = keyboard ? connection->extensionFirstEvent(xcb().xcb_xkb_id) : std::nullopt;
     if (!firstEvent)
         return nullptr;
     auto* c = connection->connection();
-    xcb_xkb_select_events(c, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0, XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0, 0, nullptr);
+    xcb().xcb_xkb_select_events(c, XCB_XKB_ID_USE_CORE_KBD, XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0, XCB_XKB_EVENT_TYPE_STATE_NOTIFY, 0, 0, nullptr);
     std::shared_ptr<EventTapX11> tap(new EventTapX11(std::move(connection), std::move(keyboard), *firstEvent));
-    XcbReply<xcb_xkb_get_state_reply_t> state(xcb_xkb_get_state_reply(c, xcb_xkb_get_state(c, XCB_XKB_ID_USE_CORE_KBD), nullptr));
+    XcbReply<xcb_xkb_get_state_reply_t> state(xcb().xcb_xkb_get_state_reply(c, xcb().xcb_xkb_get_state(c, XCB_XKB_ID_USE_CORE_KBD), nullptr));
     if (state)
         tap->m_lastFlags = flagsOf(state->mods);
     tap->m_handler = tap->m_connection->addEventHandler([weakTap = std::weak_ptr(tap)](const xcb_generic_event_t& event) {
@@ -119,15 +115,15 @@ Subscription EventTapX11::registerHotKey(std::uint32_t keyCode, std::uint32_t ca
     const std::uint16_t modifiers = xModifiersOf(carbonModifiers);
     std::vector<xcb_void_cookie_t> cookies;
     for (auto locks : lockVariants)
-        cookies.push_back(xcb_grab_key_checked(c, 0, m_connection->root(), modifiers | locks, *keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        cookies.push_back(xcb().xcb_grab_key_checked(c, 0, m_connection->root(), modifiers | locks, *keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
     bool refused = false;
     for (auto cookie : cookies) {
-        if (XcbReply<xcb_generic_error_t> error { xcb_request_check(c, cookie) })
+        if (XcbReply<xcb_generic_error_t> error { xcb().xcb_request_check(c, cookie) })
             refused = true;
     }
     auto ungrab = [connection = m_connection, keycode = *keycode, modifiers] {
         for (auto locks : lockVariants)
-            xcb_ungrab_key(connection->connection(), keycode, connection->root(), modifiers | locks);
+            xcb().xcb_ungrab_key(connection->connection(), keycode, connection->root(), modifiers | locks);
         connection->flush();
     };
     if (refused) {

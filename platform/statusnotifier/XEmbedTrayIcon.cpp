@@ -2,6 +2,7 @@
 
 #include "platform/appkit/XcbConnection.h"
 #include "platform/appkit/XcbDisplayInfo.h"
+#include "platform/appkit/XcbLibrary.h"
 #include "platform/dispatch/ThreadChecks.h"
 #include "platform/statusnotifier/StatusBarButton.h"
 #include "platform/statusnotifier/StatusItem.h"
@@ -22,10 +23,10 @@ constexpr std::uint32_t xembedMapped = 1;
 // Whether `visual` of the screen is the 32-bit ARGB kind that bitmaps copy to as they are.
 bool isArgbVisual(const xcb_screen_t& screen, xcb_visualid_t visual)
 {
-    for (auto depths = xcb_screen_allowed_depths_iterator(&screen); depths.rem; xcb_depth_next(&depths)) {
+    for (auto depths = xcb().xcb_screen_allowed_depths_iterator(&screen); depths.rem; xcb().xcb_depth_next(&depths)) {
         if (depths.data->depth != 32)
             continue;
-        for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem; xcb_visualtype_next(&visuals)) {
+        for (auto visuals = xcb().xcb_depth_visuals_iterator(depths.data); visuals.rem; xcb().xcb_visualtype_next(&visuals)) {
             const auto* type = visuals.data;
             if (type->visual_id == visual)
                 return type->_class == XCB_VISUAL_CLASS_TRUE_COLOR && type->red_mask == 0xff0000 && type->green_mask == 0xff00 && type->blue_mask == 0xff;
@@ -70,9 +71,9 @@ XEmbedTrayIcon::XEmbedTrayIcon(StatusItem& item, std::shared_ptr<XcbConnection> 
     // A manager announces itself to the root window's StructureNotify listeners.
     auto* c = m_connection->connection();
     const xcb_window_t root = m_connection->root();
-    XcbReply<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root), nullptr));
+    XcbReply<xcb_get_window_attributes_reply_t> attributes(xcb().xcb_get_window_attributes_reply(c, xcb().xcb_get_window_attributes(c, root), nullptr));
     const std::uint32_t mask = (attributes ? attributes->your_event_mask : 0) | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+    xcb().xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
     m_events = m_connection->addEventHandler([this](const xcb_generic_event_t& event) { Events::handle(*this, event); });
     findManager();
 }
@@ -102,12 +103,12 @@ void XEmbedTrayIcon::statusItemDidChange(StatusItem&, Change change)
 void XEmbedTrayIcon::findManager()
 {
     auto* c = m_connection->connection();
-    XcbReply<xcb_get_selection_owner_reply_t> owner(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, m_selection), nullptr));
+    XcbReply<xcb_get_selection_owner_reply_t> owner(xcb().xcb_get_selection_owner_reply(c, xcb().xcb_get_selection_owner(c, m_selection), nullptr));
     m_manager = owner ? owner->owner : 0;
     if (m_manager) {
         // Its DestroyNotify says when it goes; a manager that is already gone has no tray to dock in.
         const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-        XcbReply<xcb_generic_error_t> error(xcb_request_check(c, xcb_change_window_attributes_checked(c, m_manager, XCB_CW_EVENT_MASK, &mask)));
+        XcbReply<xcb_generic_error_t> error(xcb().xcb_request_check(c, xcb().xcb_change_window_attributes_checked(c, m_manager, XCB_CW_EVENT_MASK, &mask)));
         if (error)
             m_manager = 0;
     }
@@ -133,24 +134,24 @@ void XEmbedTrayIcon::dock()
     m_width = std::max(1, static_cast<int>(std::ceil(m_item.width() * scale)));
     m_height = std::max(1, static_cast<int>(std::ceil(StatusItem::height * scale)));
     m_viewable = false;
-    m_icon = xcb_generate_id(c);
+    m_icon = xcb().xcb_generate_id(c);
     const std::uint32_t events = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE;
     if (visual == screen.root_visual) {
         // The tray's background shows through wherever the button is transparent.
         m_depth = screen.root_depth;
         const std::array<std::uint32_t, 2> values { XCB_BACK_PIXMAP_PARENT_RELATIVE, events };
-        xcb_create_window(c, m_depth, m_icon, screen.root, 0, 0, m_width, m_height, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, visual,
+        xcb().xcb_create_window(c, m_depth, m_icon, screen.root, 0, 0, m_width, m_height, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, visual,
             XCB_CW_BACK_PIXMAP | XCB_CW_EVENT_MASK, values.data());
     } else {
         m_depth = 32;
-        m_colormap = xcb_generate_id(c);
-        xcb_create_colormap(c, XCB_COLORMAP_ALLOC_NONE, m_colormap, screen.root, visual);
+        m_colormap = xcb().xcb_generate_id(c);
+        xcb().xcb_create_colormap(c, XCB_COLORMAP_ALLOC_NONE, m_colormap, screen.root, visual);
         const std::array<std::uint32_t, 4> values { 0, 0, events, m_colormap };
-        xcb_create_window(c, m_depth, m_icon, screen.root, 0, 0, m_width, m_height, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, visual,
+        xcb().xcb_create_window(c, m_depth, m_icon, screen.root, 0, 0, m_width, m_height, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, visual,
             XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP, values.data());
     }
-    m_gc = xcb_generate_id(c);
-    xcb_create_gc(c, m_gc, m_icon, 0, nullptr);
+    m_gc = xcb().xcb_generate_id(c);
+    xcb().xcb_create_gc(c, m_gc, m_icon, 0, nullptr);
     const std::array<std::uint32_t, 2> info { 0, xembedMapped };
     m_connection->setProperty(m_icon, m_connection->atom("_XEMBED_INFO"), m_connection->atom("_XEMBED_INFO"), 32, info.data(), info.size());
     const std::string program = program_invocation_short_name;
@@ -166,7 +167,7 @@ void XEmbedTrayIcon::dock()
     request.data.data32[0] = XCB_CURRENT_TIME;
     request.data.data32[1] = requestDock;
     request.data.data32[2] = m_icon;
-    xcb_send_event(c, 0, m_manager, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&request));
+    xcb().xcb_send_event(c, 0, m_manager, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&request));
     m_connection->flush();
 }
 
@@ -175,16 +176,16 @@ void XEmbedTrayIcon::undock()
     if (!m_icon)
         return;
     // The tray may have destroyed the icon with its socket already: that is no error.
-    xcb_discard_reply(m_connection->connection(), xcb_destroy_window_checked(m_connection->connection(), m_icon).sequence);
+    xcb().xcb_discard_reply(m_connection->connection(), xcb().xcb_destroy_window_checked(m_connection->connection(), m_icon).sequence);
     forgetIcon();
 }
 
 void XEmbedTrayIcon::forgetIcon()
 {
     auto* c = m_connection->connection();
-    xcb_free_gc(c, m_gc);
+    xcb().xcb_free_gc(c, m_gc);
     if (m_colormap)
-        xcb_free_colormap(c, m_colormap);
+        xcb().xcb_free_colormap(c, m_colormap);
     m_icon = m_gc = m_colormap = 0;
     m_viewable = false;
     m_connection->flush();
@@ -197,7 +198,7 @@ void XEmbedTrayIcon::draw()
     Bitmap canvas(m_width, m_height, PixelFormat::argb32);
     if (m_depth != 32) {
         // Clearing paints the tray's background into the icon (ParentRelative); the button goes over it.
-        xcb_clear_area(m_connection->connection(), 0, m_icon, 0, 0, 0, 0);
+        xcb().xcb_clear_area(m_connection->connection(), 0, m_icon, 0, 0, 0, 0);
         auto background = m_connection->image(m_icon, m_width, m_height);
         if (!background)
             return;

@@ -363,7 +363,8 @@ TEST_F(HelperProcess, ASecondHelperEndsAtOnce)
 
 // The phone stack is mapped only once the mux daemon's socket exists: before, the helper (and so
 // every program that links the framework) has none of it. With no display it draws nothing, so
-// it never maps the graphics stack, even after its first refresh has made the devices' images.
+// it never maps the graphics stack, even after its first refresh has made the devices' images,
+// nor the X client libraries.
 TEST_F(HelperProcess, MapsThePhoneStackOnlyOnceTheMuxSocketAppearsAndNoGraphicsStackWithoutADisplay)
 {
     const fs::path socketPath = m_folder.path() / "usbmuxd";
@@ -381,10 +382,11 @@ TEST_F(HelperProcess, MapsThePhoneStackOnlyOnceTheMuxSocketAppearsAndNoGraphicsS
         }
         return false;
     };
-    const char* graphicsStack[] = { "GraphicsStack.so", "libcairo", "libpango", "libpng", "libglib", "libfontconfig" };
+    const char* withoutADisplay[] = { "GraphicsStack.so", "libcairo", "libpango", "libpng", "libglib", "libfontconfig",
+        "libxcb", "libxkbcommon", "libXau", "libXdmcp" };
     for (const char* library : { "MobileDeviceStack.so", "libimobiledevice", "libusbmuxd", "libssl", "libgnutls" })
         EXPECT_FALSE(mapped(library)) << library;
-    for (const char* library : graphicsStack)
+    for (const char* library : withoutADisplay)
         EXPECT_FALSE(mapped(library)) << library;
 
     sockaddr_un address {};
@@ -396,7 +398,7 @@ TEST_F(HelperProcess, MapsThePhoneStackOnlyOnceTheMuxSocketAppearsAndNoGraphicsS
     EXPECT_TRUE(readUntilAll(helper, { "loaded the mobile-device stack from " }, 20s)) << testing::PrintToString(helper.lines);
     EXPECT_TRUE(mapped("MobileDeviceStack.so"));
     EXPECT_TRUE(mapped("libimobiledevice"));
-    for (const char* library : graphicsStack)
+    for (const char* library : withoutADisplay)
         EXPECT_FALSE(mapped(library)) << library;
     stop(helper);
     close(daemon);
