@@ -19,7 +19,7 @@
 namespace platform {
 
 // Owns a reply (or event) that xcb allocated, and frees it:
-//     XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, cookie, nullptr));
+//     XcbReply<xcb_get_property_reply_t> reply(xcb().xcb_get_property_reply(c, cookie, nullptr));
 struct XcbFree {
     void operator()(void* reply) const { std::free(reply); }
 };
