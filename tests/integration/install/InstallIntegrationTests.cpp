@@ -1,10 +1,13 @@
+#include "platform/appkit/XcbLibrary.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/testsupport/ChildProcess.h"
 #include "platform/testsupport/ScopedEnvironmentVariable.h"
 #include "platform/testsupport/TemporaryDirectory.h"
 
 #include <algorithm>
+#include <dlfcn.h>
 #include <filesystem>
+#include <link.h>
 #include <fstream>
 #include <map>
 #include <set>
@@ -313,10 +316,21 @@ std::set<std::string> dependedOnPackages(const std::string& depends)
     return packages;
 }
 
+// Where the dynamic linker finds the library of `soname`; empty when it finds none.
+std::string openedLibraryPath(const char* soname)
+{
+    void* library = ::dlopen(soname, RTLD_LAZY | RTLD_LOCAL);
+    link_map* map = nullptr;
+    std::string path = library && ::dlinfo(library, RTLD_DI_LINKMAP, &map) == 0 && map ? map->l_name : "";
+    if (library)
+        ::dlclose(library);
+    return path;
+}
+
 // The Debian package that cpack makes from this build tree (what `cpack --preset release` does for
 // the release build): unpacked, it holds what an install under /usr holds, and it depends on the
-// package of every library that a program links.
-TEST(DebianPackage, HoldsTheInstalledTreeAndDependsOnEveryLinkedLibrary)
+// package of every library that a program links, and of the X client libraries that it opens.
+TEST(DebianPackage, HoldsTheInstalledTreeAndDependsOnEveryLinkedOrOpenedLibrary)
 {
     platform::TemporaryDirectory folder;
     auto made = run({ AMPORA_CPACK, "--config", std::string(AMPORA_BUILD_TREE) + "/CPackConfig.cmake", "-B", (folder.path() / "out").string() });
@@ -357,6 +371,11 @@ TEST(DebianPackage, HoldsTheInstalledTreeAndDependsOnEveryLinkedLibrary)
         }
     }
     ASSERT_FALSE(outsideLibraries.empty());
+    const platform::XcbLibrary::Sonames opened;
+    for (const char* soname : { opened.xcb, opened.randr, opened.xkb, opened.xkbcommon, opened.xkbcommonX11 }) {
+        outsideLibraries[soname] = openedLibraryPath(soname);
+        ASSERT_FALSE(outsideLibraries[soname].empty()) << soname;
+    }
     // The packages that hold them, whichever of the merged /usr spellings dpkg recorded.
     std::vector<std::string> query { "dpkg", "-S" };
     for (const auto& [library, path] : outsideLibraries) {
