@@ -69,6 +69,8 @@ Placed placeOf(XcbConnection& connection, xcb_window_t window)
 {
     auto* c = connection.connection();
     XcbReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
+    // Events read while waiting for the reply are served by the run loop's next turn.
+    connection.flush();
     return { geometry->x, geometry->y, geometry->width, geometry->height };
 }
 
@@ -351,6 +353,9 @@ TEST_F(WindowSystemX11Test, TheStripLiesAlongTheBottomOfThePrimaryMonitorAndStay
     auto topmost = [&] {
         auto* c = connection().connection();
         XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, connection().root()), nullptr));
+        // Waiting for the reply may have read the strip's visibility event into the connection's
+        // queue, where no readable socket announces it: have the run loop serve the queue.
+        connection().flush();
         const xcb_window_t* children = xcb_query_tree_children(tree.get());
         return children[xcb_query_tree_children_length(tree.get()) - 1];
     };
