@@ -23,7 +23,7 @@ public:
 // GSettings is the GNOME family's store: it is read only in a session whose XDG_CURRENT_DESKTOP
 // names a GNOME desktop (GNOME, GNOME-Classic, GNOME-Flashback, "ubuntu:GNOME", ...); elsewhere
 // every read is none, as the desktop keeps no such setting there. GIO lives in the framework's
-// plug-in module gsettingsModuleFile(), loaded at the first read in such a session (PlugInModule),
+// plug-in module DesktopSettingsGSettings.so, loaded at the first read in such a session (PlugInModule),
 // so that a process elsewhere never maps GIO or starts its threads. A module that cannot be
 // loaded is logged once, and every read is then none.
 //

@@ -50,7 +50,6 @@ TEST(DesktopSettings, GSettingsIsReadThroughItsModuleInGnomeSessionsOnly)
     setenv("GSETTINGS_BACKEND", "memory", 1);
     const char* schema = "org.gnome.desktop.interface";
     const char* key = "show-battery-percentage";
-    ScopedOverride module(DesktopSettings::modulePathOverride(), std::string(DESKTOP_SETTINGS_GSETTINGS_MODULE_FILE));
     GSettings* writer = g_settings_new(schema);
     g_settings_set_boolean(writer, key, true);
     const std::pair<const char*, std::optional<bool>> sessions[] = {

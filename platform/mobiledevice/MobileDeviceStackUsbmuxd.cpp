@@ -38,15 +38,7 @@ const MobileDeviceStackUsbmuxd* MobileDeviceStackUsbmuxd::load()
 
 std::string MobileDeviceStackUsbmuxd::modulePath()
 {
-    if (std::string path = modulePathOverride().get(); !path.empty())
-        return path;
     return PlugInModule::path(MOBILE_DEVICE_STACK_MODULE);
-}
-
-OverrideSlot<std::string>& MobileDeviceStackUsbmuxd::modulePathOverride()
-{
-    static auto* slot = new OverrideSlot<std::string>; // kept for the process's life
-    return *slot;
 }
 
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/base/ScopedOverride.h"
-
 #include <libimobiledevice/libimobiledevice.h>
 #include <libimobiledevice/lockdown.h>
 #include <usbmuxd.h>
@@ -38,9 +36,8 @@ struct MobileDeviceStackUsbmuxd {
     // is not a module of this build.
     static const MobileDeviceStackUsbmuxd* open(const std::string& path, std::string* failureReason);
 
-    // The module's file: PlugInModule::path of the module, unless a test overrides it.
+    // The module's file: PlugInModule::path of the module.
     static std::string modulePath();
-    static OverrideSlot<std::string>& modulePathOverride();
 };
 
 }

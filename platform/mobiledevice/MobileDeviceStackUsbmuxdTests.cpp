@@ -7,7 +7,7 @@ namespace {
 TEST(MobileDeviceStackUsbmuxd, OpensTheBuiltModuleAndRefusesAnythingElse)
 {
     std::string reason;
-    const platform::MobileDeviceStackUsbmuxd* stack = platform::MobileDeviceStackUsbmuxd::open(MOBILE_DEVICE_STACK_MODULE_FILE, &reason);
+    const platform::MobileDeviceStackUsbmuxd* stack = platform::MobileDeviceStackUsbmuxd::open(platform::MobileDeviceStackUsbmuxd::modulePath(), &reason);
     ASSERT_TRUE(stack) << reason;
     EXPECT_TRUE(stack->eventSubscribe && stack->deviceNewWithOptions && stack->deviceFree && stack->readPairRecord
         && stack->lockdownClientNew && stack->lockdownStartSession && stack->lockdownGetValue && stack->lockdownClientFree
