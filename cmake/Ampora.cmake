@@ -94,6 +94,26 @@ function(ampora_add_library name)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()
 
+# ampora_add_plug_in_module(target OUTPUT_NAME name LOADER library DEFINITION macro SOURCES ... [LIBS ...])
+# A module that the static library `LOADER` opens with PlugInModule only when it needs it, so
+# that programs which never do map neither it nor the system libraries it links (LIBS). The
+# module is self-contained: it exports only what it marks itself and resolves every symbol at
+# link time. The loader is built after it and knows its file name as the definition `DEFINITION`.
+# Every module is recorded in the global property AMPORA_PLUG_IN_MODULES, from which the
+# framework puts them in its PlugIns folder and installs them.
+function(ampora_add_plug_in_module target)
+    cmake_parse_arguments(ARG "" "OUTPUT_NAME;LOADER;DEFINITION" "SOURCES;LIBS" ${ARGN})
+    add_library(${target} MODULE ${ARG_SOURCES})
+    ampora_configure_target(${target})
+    set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME "${ARG_OUTPUT_NAME}"
+        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    target_link_libraries(${target} PRIVATE ${ARG_LIBS})
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+    target_compile_definitions(${ARG_LOADER} PRIVATE ${ARG_DEFINITION}="$<TARGET_FILE_NAME:${target}>")
+    add_dependencies(${ARG_LOADER} ${target})
+    set_property(GLOBAL APPEND PROPERTY AMPORA_PLUG_IN_MODULES ${target})
+endfunction()
+
 # ampora_add_test(name SOURCES ... [LIBS ...] [TIMEOUT seconds])
 # One GoogleTest executable; every case is registered with CTest on its own.
 function(ampora_add_test name)
