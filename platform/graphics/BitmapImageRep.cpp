@@ -1,5 +1,6 @@
 #include "platform/graphics/BitmapImageRep.h"
 
+#include "platform/graphics/GraphicsCanvas.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/PNGHeader.h"
 
@@ -35,7 +36,6 @@ BitmapImageRep::BitmapImageRep(Bitmap bitmap)
 BitmapImageRep::BitmapImageRep(std::vector<std::uint8_t> pngData, int pixelsWide, int pixelsHigh)
     : m_pixelsWide(pixelsWide)
     , m_pixelsHigh(pixelsHigh)
-    , m_decodesLazily(true)
     , m_pngData(std::move(pngData))
     , m_bitmap(0, 0, PixelFormat::argb32)
 {
@@ -51,8 +51,6 @@ std::shared_ptr<BitmapImageRep> BitmapImageRep::createWithPNGData(std::span<cons
 
 const Bitmap& BitmapImageRep::bitmap() const
 {
-    if (!m_decodesLazily)
-        return m_bitmap;
     std::call_once(m_decoded, [this] {
         if (auto decoded = Bitmap::fromPNGData(m_pngData))
             m_bitmap = std::move(*decoded);
@@ -66,7 +64,7 @@ bool BitmapImageRep::draw(GraphicsContext& context, const Rect& rect, Size) cons
     const Bitmap& pixels = bitmap();
     if (pixels.pixelsWide() == 0 || rect.size.width <= 0 || rect.size.height <= 0)
         return false;
-    context.canvas().drawBitmap(m_opaqueColor ? *m_opaqueColor : pixels, m_opaqueColor.has_value(), rect);
+    context.canvas().drawBitmap(m_opaqueColor ? *m_opaqueColor : pixels, rect);
     return true;
 }
 

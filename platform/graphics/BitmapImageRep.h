@@ -37,9 +37,8 @@ private:
 
     int m_pixelsWide;
     int m_pixelsHigh;
-    bool m_decodesLazily = false;
     mutable std::once_flag m_decoded;
-    // Until decoded.
+    // Until decoded; empty for a representation made from pixels.
     mutable std::vector<std::uint8_t> m_pngData;
     mutable Bitmap m_bitmap;
     // A grey bitmap as opaque colour pixels, the form the canvas draws.

@@ -16,7 +16,7 @@ bool CustomImageRep::draw(GraphicsContext& context, const Rect& rect, Size image
         return false;
     context.saveGraphicsState();
     // Like any image, a drawn one ends at its edges.
-    context.canvas().clipToRect(rect);
+    context.clipToRect(rect);
     if (m_flipped) {
         context.translateBy(rect.minX(), rect.maxY());
         context.scaleBy(rect.size.width / imageSize.width, -rect.size.height / imageSize.height);

@@ -14,14 +14,6 @@
 
 namespace platform {
 
-// The line style of a stroke.
-struct StrokeStyle {
-    double width = 1.0;
-    LineCap cap = LineCap::butt;
-    LineJoin join = LineJoin::miter;
-    double miterLimit = 10.0;
-};
-
 // Colours painted by angle about a centre (see GraphicsContext::drawWithAngularGradient).
 struct AngularGradient {
     Point center;
@@ -50,9 +42,8 @@ public:
     virtual double deviceWidth(double width) const = 0;
 
     virtual void setCompositingOperation(CompositingOperation operation) = 0;
-    // Intersects the clip with the path's inside (non-zero winding rule) or the rectangle.
+    // Intersects the clip with the path's inside (non-zero winding rule).
     virtual void clip(const Path& path) = 0;
-    virtual void clipToRect(const Rect& rect) = 0;
     virtual void fill(const Path& path, const Color& color, CompositingOperation operation) = 0;
     virtual void stroke(const Path& path, const Color& color, const StrokeStyle& style, CompositingOperation operation) = 0;
     // Fills (no style) or strokes the path painted by the gradient.
@@ -68,9 +59,8 @@ public:
     virtual void beginMask(Bitmap alpha, const Rect& rect) = 0;
     virtual void endMask() = 0;
 
-    // Draws argb32 pixels (or, when `opaque`, pixels whose alpha byte is ignored) scaled into
-    // `rect` with bilinear filtering, the first row at the top.
-    virtual void drawBitmap(const Bitmap& pixels, bool opaque, const Rect& rect) = 0;
+    // Draws argb32 pixels scaled into `rect` with bilinear filtering, the first row at the top.
+    virtual void drawBitmap(const Bitmap& pixels, const Rect& rect) = 0;
     // See TextLayout::draw.
     virtual void drawText(std::string_view text, const Font& font, const Color& color, const Rect& rect, const TextOptions& options) = 0;
 

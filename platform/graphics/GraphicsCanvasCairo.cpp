@@ -171,12 +171,6 @@ void GraphicsCanvasCairo::clip(const Path& path)
     cairo_clip(m_cairo);
 }
 
-void GraphicsCanvasCairo::clipToRect(const Rect& rect)
-{
-    cairo_rectangle(m_cairo, rect.minX(), rect.minY(), rect.size.width, rect.size.height);
-    cairo_clip(m_cairo);
-}
-
 void GraphicsCanvasCairo::fill(const Path& path, const Color& color, CompositingOperation operation)
 {
     addPath(path);
@@ -286,9 +280,9 @@ void GraphicsCanvasCairo::endMask()
     cairo_surface_destroy(mask.surface);
 }
 
-void GraphicsCanvasCairo::drawBitmap(const Bitmap& pixels, bool opaque, const Rect& rect)
+void GraphicsCanvasCairo::drawBitmap(const Bitmap& pixels, const Rect& rect)
 {
-    cairo_surface_t* surface = surfaceOver(pixels, opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32);
+    cairo_surface_t* surface = surfaceOver(pixels, CAIRO_FORMAT_ARGB32);
     cairo_save(m_cairo);
     // Rows run top to bottom while y grows upwards: start at the top edge and mirror.
     cairo_translate(m_cairo, rect.minX(), rect.maxY());

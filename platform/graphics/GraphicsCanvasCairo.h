@@ -26,7 +26,6 @@ public:
 
     void setCompositingOperation(CompositingOperation operation) override;
     void clip(const Path& path) override;
-    void clipToRect(const Rect& rect) override;
     void fill(const Path& path, const Color& color, CompositingOperation operation) override;
     void stroke(const Path& path, const Color& color, const StrokeStyle& style, CompositingOperation operation) override;
     void drawWithAngularGradient(const Path& path, const AngularGradient& gradient, const StrokeStyle* strokeStyle, CompositingOperation operation) override;
@@ -37,7 +36,7 @@ public:
     void beginMask(Bitmap alpha, const Rect& rect) override;
     void endMask() override;
 
-    void drawBitmap(const Bitmap& pixels, bool opaque, const Rect& rect) override;
+    void drawBitmap(const Bitmap& pixels, const Rect& rect) override;
     void drawText(std::string_view text, const Font& font, const Color& color, const Rect& rect, const TextOptions& options) override;
 
     void flush() override;

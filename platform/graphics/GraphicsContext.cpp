@@ -1,11 +1,11 @@
 #include "platform/graphics/GraphicsContext.h"
 
 #include "platform/graphics/BitmapImageRep.h"
+#include "platform/graphics/GraphicsCanvas.h"
 #include "platform/graphics/GraphicsStack.h"
 #include "platform/graphics/Image.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace platform {
 
@@ -33,7 +33,8 @@ std::shared_ptr<const ImageRep> bestRepresentation(const std::vector<std::shared
     return best;
 }
 
-// The mask's opacities: luminance for opaque grey pixels, opacity otherwise.
+// The mask's opacities: luminance for opaque grey pixels (the grey bitmap itself), opacity
+// otherwise.
 Bitmap maskOpacities(const Image& mask, double scale)
 {
     Bitmap bitmap(0, 0, PixelFormat::grey8);
@@ -43,13 +44,14 @@ Bitmap maskOpacities(const Image& mask, double scale)
         bitmap = bitmapRep->bitmap();
     else
         bitmap = mask.renderBitmap(scale);
+    if (bitmap.format() == PixelFormat::grey8)
+        return bitmap;
 
     Bitmap opacities(bitmap.pixelsWide(), bitmap.pixelsHigh(), PixelFormat::grey8);
-    bool luminance = bitmap.format() == PixelFormat::grey8;
     for (int y = 0; y < bitmap.pixelsHigh(); ++y) {
         std::uint8_t* row = opacities.data() + std::size_t(y) * opacities.bytesPerRow();
         for (int x = 0; x < bitmap.pixelsWide(); ++x)
-            row[x] = luminance ? bitmap.greyAt(x, y) : bitmap.alphaAt(x, y);
+            row[x] = bitmap.alphaAt(x, y);
     }
     return opacities;
 }
@@ -222,7 +224,7 @@ void GraphicsContext::clipToMask(const Rect& rect, const Image& mask)
     Bitmap opacities = maskOpacities(mask, m_scale);
     if (opacities.pixelsWide() == 0 || rect.size.width <= 0 || rect.size.height <= 0) {
         // Nothing may be drawn through an empty mask.
-        m_canvas->clipToRect({ 0, 0, 0, 0 });
+        clipToRect({});
         return;
     }
     m_canvas->beginMask(std::move(opacities), rect);

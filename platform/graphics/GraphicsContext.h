@@ -3,7 +3,6 @@
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/CompositingOperation.h"
-#include "platform/graphics/GraphicsCanvas.h"
 #include "platform/graphics/LineStyle.h"
 #include "platform/graphics/Path.h"
 #include "platform/graphics/Rect.h"
@@ -13,6 +12,7 @@
 
 namespace platform {
 
+class GraphicsCanvas;
 class Image;
 
 // A place to draw: for now an offscreen bitmap, drawn by the GraphicsStack (which the first

@@ -37,7 +37,7 @@ public:
     // PNG picture (or of an unreasonably large one). Data from outside that must decode is
     // checked with Bitmap::fromPNGData.
     static std::shared_ptr<Image> createWithPNGData(std::span<const std::uint8_t> data);
-    // The same, with the given size in points and template flag (the form images travel in).
+    // The same, with the given size in points and template flag.
     static std::shared_ptr<Image> createWithPNGData(std::span<const std::uint8_t> data, Size size, bool isTemplate);
     static std::shared_ptr<Image> createWithBitmap(Bitmap bitmap, Size size);
     // An image drawn on demand by `handler` (see CustomImageRep).

@@ -1,5 +1,6 @@
 #include "platform/graphics/TextLayout.h"
 
+#include "platform/graphics/GraphicsCanvas.h"
 #include "platform/graphics/GraphicsContext.h"
 #include "platform/graphics/GraphicsStack.h"
 
