@@ -19,12 +19,14 @@ struct Unreadable {
     const char* reason;
 };
 
+constexpr const char* unwritableTextReason = "binary property list has a string that is not valid UTF-8 or holds a NUL character";
+
 // A string or date that could not be written back would make every later write of a file that holds
 // it fail, so it makes the whole property list unreadable.
 void checkWritableText(std::string_view text)
 {
     if (!BinaryPlistWriter::isWritableText(text))
-        throw Unreadable { "binary property list has a string that is not valid UTF-8 or holds a NUL character" };
+        throw Unreadable { unwritableTextReason };
 }
 
 Value writableText(std::string text)
@@ -222,7 +224,7 @@ Value BinaryPlistReader::readScalar(uint64_t offset)
             // Surrogates that do not pair become U+FFFD, so only a NUL makes such text unwritable.
             for (uint64_t index = 0; index < text.count; ++index) {
                 if (bigEndian(text.start + 2 * index, 2) == 0)
-                    checkWritableText(std::string_view("", 1));
+                    throw Unreadable { unwritableTextReason };
             }
             return Value();
         }

@@ -18,17 +18,36 @@ size_t byteCountFor(uint64_t value)
     return value <= 0xFF ? 1 : value <= 0xFFFF ? 2 : value <= 0xFFFFFFFF ? 4 : 8;
 }
 
-void appendBigEndian(std::string& bytes, uint64_t value, size_t size)
-{
-    for (size_t index = size; index-- > 0;)
-        bytes.push_back(static_cast<char>(value >> (8 * index)));
-}
-
 uint8_t* putBigEndian(uint8_t* bytes, uint64_t value, size_t size)
 {
     for (size_t index = size; index-- > 0;)
         *bytes++ = static_cast<uint8_t>(value >> (8 * index));
     return bytes;
+}
+
+uint8_t* putMarker(uint8_t* bytes, uint8_t type, uint64_t count)
+{
+    if (count < 0xF) {
+        *bytes++ = static_cast<uint8_t>(type | count);
+        return bytes;
+    }
+    *bytes++ = static_cast<uint8_t>(type | 0xF);
+    size_t size = byteCountFor(count);
+    *bytes++ = static_cast<uint8_t>(0x10 | std::countr_zero(size));
+    return putBigEndian(bytes, count, size);
+}
+
+// The string forms put into a buffer of the longest encoding (a marker with an 8-byte count).
+void appendBigEndian(std::string& bytes, uint64_t value, size_t size)
+{
+    uint8_t buffer[8];
+    bytes.append(reinterpret_cast<const char*>(buffer), putBigEndian(buffer, value, size) - buffer);
+}
+
+void appendMarker(std::string& bytes, uint8_t type, uint64_t count)
+{
+    uint8_t buffer[10];
+    bytes.append(reinterpret_cast<const char*>(buffer), putMarker(buffer, type, count) - buffer);
 }
 
 // An integer object in the fewest bytes: 1, 2 or 4 unsigned bytes, 8 signed bytes, or 16 bytes for
@@ -44,30 +63,6 @@ void appendInteger(std::string& bytes, uint64_t value, bool isUnsigned)
     size_t size = static_cast<int64_t>(value) < 0 ? 8 : byteCountFor(value);
     bytes.push_back(static_cast<char>(0x10 | std::countr_zero(size)));
     appendBigEndian(bytes, value, size);
-}
-
-void appendMarker(std::string& bytes, uint8_t type, uint64_t count)
-{
-    if (count < 0xF) {
-        bytes.push_back(static_cast<char>(type | count));
-        return;
-    }
-    bytes.push_back(static_cast<char>(type | 0xF));
-    size_t size = byteCountFor(count);
-    bytes.push_back(static_cast<char>(0x10 | std::countr_zero(size)));
-    appendBigEndian(bytes, count, size);
-}
-
-uint8_t* putMarker(uint8_t* bytes, uint8_t type, uint64_t count)
-{
-    if (count < 0xF) {
-        *bytes++ = static_cast<uint8_t>(type | count);
-        return bytes;
-    }
-    *bytes++ = static_cast<uint8_t>(type | 0xF);
-    size_t size = byteCountFor(count);
-    *bytes++ = static_cast<uint8_t>(0x10 | std::countr_zero(size));
-    return putBigEndian(bytes, count, size);
 }
 
 void appendDouble(std::string& bytes, uint8_t marker, double value)

@@ -292,7 +292,8 @@ ArchiveObject KeyedUnarchiver::decodeDictionary(Object fields, Classes classes)
     }
     ArchiveObject::Dictionary entries;
     const ArchiveClass* const stringClass[] = { &ArchiveClass::string() };
-    for (size_t index = 0; index < m_list.count(*keys); ++index) {
+    const size_t count = m_list.count(*keys);
+    for (size_t index = 0; index < count; ++index) {
         ArchiveObject key = decodeReference(m_list.element(*keys, index), stringClass);
         ArchiveObject value = decodeReference(m_list.element(*objects, index), classes);
         if (hasFailed())

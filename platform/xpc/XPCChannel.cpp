@@ -89,8 +89,7 @@ std::shared_ptr<XPCChannel> XPCChannel::start(int fd, std::weak_ptr<Client> clie
         ::close(fd);
         return nullptr;
     }
-    std::shared_ptr<XPCChannel> channel(new XPCChannel(fd, wake));
-    channel->m_client = std::move(client);
+    std::shared_ptr<XPCChannel> channel(new XPCChannel(fd, wake, std::move(client)));
     try {
         std::thread([channel, admission = std::move(admission)] { channel->run(); }).detach();
     } catch (const std::system_error&) {
@@ -101,9 +100,10 @@ std::shared_ptr<XPCChannel> XPCChannel::start(int fd, std::weak_ptr<Client> clie
     return channel;
 }
 
-XPCChannel::XPCChannel(int fd, int wake)
+XPCChannel::XPCChannel(int fd, int wake, std::weak_ptr<Client> client)
     : m_fd(fd)
     , m_wake(wake)
+    , m_client(std::move(client))
 {
 }
 

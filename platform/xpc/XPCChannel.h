@@ -80,7 +80,7 @@ public:
     bool serveUntil(const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline);
 
 private:
-    XPCChannel(int fd, int wake);
+    XPCChannel(int fd, int wake, std::weak_ptr<Client> client);
     void run();
     // One turn of the thread: hands over the frames read, waits for the socket (at most
     // `timeoutMilliseconds`, -1 for ever), writes and reads. False once the channel has ended.
@@ -101,7 +101,7 @@ private:
 
     const int m_fd;
     const int m_wake;
-    std::weak_ptr<Client> m_client;
+    const std::weak_ptr<Client> m_client;
     // Used by the channel's thread only.
     XPCFrameReader m_reader;
     std::vector<uint8_t> m_chunk;

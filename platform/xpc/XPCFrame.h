@@ -37,7 +37,6 @@ struct XPCFrame {
         ReceivedArguments(const ReceivedArguments&) = delete;
         ReceivedArguments& operator=(const ReceivedArguments&) = delete;
 
-        const std::optional<BinaryPlistView>& list() const { return m_list; }
         size_t count() const { return m_archives.size(); }
         // The argument at `index` < count(), decoded with the classes allowed there.
         std::optional<ArchiveObject> unarchive(size_t index, const ArchiveClassSet& classes, Error* error) const;
