@@ -41,15 +41,18 @@ void OffscreenWindowSystem::present(Window& window, const Bitmap& pixels)
     if (shown.bitmap && *shown.bitmap == pixels)
         return;
     shown.bitmap = pixels;
-    if (auto path = pngPath(window)) {
-        std::error_code error;
-        std::filesystem::create_directories(path->parent_path(), error);
-        auto data = pixels.pngData();
-        std::ofstream file(*path, std::ios::binary | std::ios::trunc);
-        file.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-        if (!file)
-            appKitLog().error("cannot write the window picture %s", path->c_str());
-    }
+    if (auto path = pngPath(window); path && !writePng(pixels, *path))
+        appKitLog().error("cannot write the window picture %s", path->c_str());
+}
+
+bool OffscreenWindowSystem::writePng(const Bitmap& pixels, const std::filesystem::path& path)
+{
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    const auto data = pixels.pngData();
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    return static_cast<bool>(file);
 }
 
 void OffscreenWindowSystem::hide(Window& window)

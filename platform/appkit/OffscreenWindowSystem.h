@@ -46,6 +46,8 @@ public:
     const std::optional<std::filesystem::path>& pngFolder() const { return m_pngFolder; }
     // Where the window's PNG is written, when there is a folder.
     std::optional<std::filesystem::path> pngPath(const Window& window) const;
+    // Writes `pixels` as a PNG file at `path`, making its folders; whether the file was written.
+    static bool writePng(const Bitmap& pixels, const std::filesystem::path& path);
 
     // Input, delivered at once as the user's would be (locations in the window's points).
     void click(Window& window, Point location, std::uint64_t modifierFlags = 0);

@@ -269,18 +269,22 @@ void Window::displayIfNeeded()
 
 Bitmap Window::layOutWithoutDrawing()
 {
+    layOutContent();
+    return Bitmap(0, 0, PixelFormat::argb32);
+}
+
+std::shared_ptr<Window> Window::layOutContent()
+{
     auto protectedThis = shared_from_this();
     if (m_contentView)
         m_contentView->layoutSubtreeIfNeeded();
-    return Bitmap(0, 0, PixelFormat::argb32);
+    return protectedThis;
 }
 
 Bitmap Window::renderBitmap()
 {
     PLATFORM_ASSERT_MAIN_THREAD();
-    auto protectedThis = shared_from_this();
-    if (m_contentView)
-        m_contentView->layoutSubtreeIfNeeded();
+    auto protectedThis = layOutContent();
     const double scale = backingScaleFactor();
     auto context = GraphicsContext::createBitmapContext(static_cast<int>(std::ceil(m_frame.size.width * scale)),
         static_cast<int>(std::ceil(m_frame.size.height * scale)), PixelFormat::argb32, scale);

@@ -114,6 +114,8 @@ private:
     void scheduleDisplay();
     // For a window system that presents no pixels: the content laid out, and an empty bitmap.
     Bitmap layOutWithoutDrawing();
+    // Lays the content out; the returned reference keeps the window alive while its caller goes on.
+    std::shared_ptr<Window> layOutContent();
     void viewWillGo(View* view);
     void placeStrip();
 

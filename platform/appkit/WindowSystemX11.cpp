@@ -122,16 +122,7 @@ bool canCopyBitmaps(const xcb_setup_t* setup, const xcb_screen_t& screen)
     bool thirtyTwoBits = false;
     for (auto formats = xcb().xcb_setup_pixmap_formats_iterator(setup); formats.rem; xcb().xcb_format_next(&formats))
         thirtyTwoBits |= formats.data->depth == screen.root_depth && formats.data->bits_per_pixel == 32;
-    bool rgb = false;
-    for (auto depths = xcb().xcb_screen_allowed_depths_iterator(&screen); depths.rem; xcb().xcb_depth_next(&depths)) {
-        for (auto visuals = xcb().xcb_depth_visuals_iterator(depths.data); visuals.rem; xcb().xcb_visualtype_next(&visuals)) {
-            const auto* visual = visuals.data;
-            if (visual->visual_id == screen.root_visual)
-                rgb = visual->_class == XCB_VISUAL_CLASS_TRUE_COLOR && visual->red_mask == 0xff0000
-                    && visual->green_mask == 0xff00 && visual->blue_mask == 0xff;
-        }
-    }
-    return nativeOrder && thirtyTwoBits && rgb && screen.root_depth >= 24;
+    return nativeOrder && thirtyTwoBits && XcbDisplayInfo::rgbVisualDepth(screen, screen.root_visual).has_value() && screen.root_depth >= 24;
 }
 
 std::string hostName()

@@ -170,6 +170,14 @@ std::optional<Bitmap> XcbConnection::image(xcb_drawable_t drawable, int width, i
     const auto* pixels = xcb().xcb_get_image_data(reply.get());
     for (int row = 0; row < bitmap.pixelsHigh(); ++row)
         std::memcpy(bitmap.data() + std::size_t(row) * bitmap.bytesPerRow(), pixels + std::size_t(row) * width * 4, std::size_t(width) * 4);
+    // Below 32 bits the server keeps no alpha: the byte it returns there is padding.
+    if (reply->depth < 32) {
+        for (int row = 0; row < bitmap.pixelsHigh(); ++row) {
+            auto* words = reinterpret_cast<std::uint32_t*>(bitmap.data() + std::size_t(row) * bitmap.bytesPerRow());
+            for (int x = 0; x < bitmap.pixelsWide(); ++x)
+                words[x] |= 0xff000000u;
+        }
+    }
     return bitmap;
 }
 

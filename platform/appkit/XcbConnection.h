@@ -89,7 +89,8 @@ public:
     // the native-endian 0xAARRGGBB words as they are), in as many requests as its size needs.
     void putImage(xcb_drawable_t drawable, xcb_gcontext_t gc, std::uint8_t depth, const Bitmap&, int x = 0, int y = 0);
     // The pixels of a viewable window (or a pixmap) of that size as an argb32 bitmap of the words the
-    // server holds (alpha as the drawable's depth has it); none when the server refuses.
+    // server holds: alpha as a 32-bit drawable has it, 0xff (opaque) for a drawable of fewer bits;
+    // none when the server refuses.
     std::optional<Bitmap> image(xcb_drawable_t drawable, int width, int height);
 
     // The first event code of an extension, none when the server lacks it.

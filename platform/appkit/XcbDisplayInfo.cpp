@@ -99,4 +99,19 @@ std::optional<double> XcbDisplayInfo::dpiFromResources(std::string_view resource
     return dpi;
 }
 
+std::optional<std::uint8_t> XcbDisplayInfo::rgbVisualDepth(const xcb_screen_t& screen, xcb_visualid_t visual)
+{
+    for (auto depths = xcb().xcb_screen_allowed_depths_iterator(&screen); depths.rem; xcb().xcb_depth_next(&depths)) {
+        for (auto visuals = xcb().xcb_depth_visuals_iterator(depths.data); visuals.rem; xcb().xcb_visualtype_next(&visuals)) {
+            const auto* type = visuals.data;
+            if (type->visual_id != visual)
+                continue;
+            if (type->_class == XCB_VISUAL_CLASS_TRUE_COLOR && type->red_mask == 0xff0000 && type->green_mask == 0xff00 && type->blue_mask == 0xff)
+                return depths.data->depth;
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
 }

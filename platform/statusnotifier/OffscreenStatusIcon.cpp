@@ -1,11 +1,10 @@
 #include "platform/statusnotifier/OffscreenStatusIcon.h"
 
+#include "platform/appkit/OffscreenWindowSystem.h"
 #include "platform/dispatch/ThreadChecks.h"
 #include "platform/log/LogHandle.h"
 #include "platform/statusnotifier/StatusBarButton.h"
 #include "platform/statusnotifier/StatusItem.h"
-
-#include <fstream>
 
 namespace platform {
 
@@ -37,11 +36,7 @@ void OffscreenStatusIcon::write()
         std::filesystem::remove(m_path, error);
         return;
     }
-    std::filesystem::create_directories(m_path.parent_path(), error);
-    const auto png = m_item.button()->renderBitmap(m_scale).pngData();
-    std::ofstream file(m_path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    if (!file)
+    if (!OffscreenWindowSystem::writePng(m_item.button()->renderBitmap(m_scale), m_path))
         LogHandle::named("platform", "StatusBar").error("cannot write the status item's picture %@", m_path.string());
 }
 

@@ -28,8 +28,7 @@ StatusAreaPresenter::StatusAreaPresenter(StatusItem& item, std::shared_ptr<DBusC
         watcherOwnerChanged({});
         return;
     }
-    m_statusNotifierItem = std::make_unique<StatusNotifierItem>(item, bus);
-    m_watcher = bus->watchNameOwner(StatusNotifierItem::watcherName, [this](const std::string& owner) { watcherOwnerChanged(owner); });
+    m_statusNotifierItem = std::make_unique<StatusNotifierItem>(item, std::move(bus), [this](const std::string& owner) { watcherOwnerChanged(owner); });
 }
 
 StatusAreaPresenter::~StatusAreaPresenter() = default;
@@ -65,7 +64,7 @@ std::unique_ptr<StatusItemPresenter> StatusAreaPresenter::makeStandIn(std::strin
 {
     auto windowSystem = WindowSystem::shared();
     if (auto x11 = std::dynamic_pointer_cast<WindowSystemX11>(windowSystem)) {
-        auto trayIcon = std::make_unique<XEmbedTrayIcon>(m_item, x11->sharedConnection());
+        auto trayIcon = std::make_unique<XEmbedTrayIcon>(m_item, x11->sharedConnection(), x11->backingScaleFactor());
         if (trayIcon->hasManager())
             where = "in the X display's system tray";
         return trayIcon;

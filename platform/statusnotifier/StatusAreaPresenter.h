@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/base/Subscription.h"
 #include "platform/statusnotifier/StatusItemPresenter.h"
 
 #include <memory>
@@ -43,7 +42,6 @@ private:
     std::unique_ptr<StatusNotifierItem> m_statusNotifierItem;
     std::unique_ptr<StatusItemPresenter> m_standIn;
     bool m_loggedStandIn = false;
-    Subscription m_watcher;
 };
 
 }

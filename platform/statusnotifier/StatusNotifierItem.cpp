@@ -39,14 +39,17 @@ DBusReply noAnswer(const DBusValue::Elements&)
 
 }
 
-StatusNotifierItem::StatusNotifierItem(StatusItem& item, std::shared_ptr<DBusConnection> bus)
+StatusNotifierItem::StatusNotifierItem(StatusItem& item, std::shared_ptr<DBusConnection> bus,
+    std::function<void(const std::string& owner)> watcherOwnerChanged)
     : m_item(item)
     , m_bus(std::move(bus))
     , m_busName(nextBusName())
 {
-    m_watcher = m_bus->watchNameOwner(watcherName, [this](const std::string& owner) {
+    m_watcher = m_bus->watchNameOwner(watcherName, [this, watcherOwnerChanged = std::move(watcherOwnerChanged)](const std::string& owner) {
         m_watcherOwner = owner;
         registerWithWatcher();
+        if (watcherOwnerChanged)
+            watcherOwnerChanged(owner);
     });
     if (m_item.isVisible())
         show();

@@ -4,6 +4,7 @@
 #include "platform/dbus/DBusValue.h"
 #include "platform/statusnotifier/StatusItemPresenter.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,7 +19,8 @@ class DBusMenuExporter;
 // and its menu (DBusMenuExporter) at /MenuBar, and registers with org.kde.StatusNotifierWatcher,
 // again whenever the watcher's name changes owner (a panel restart); hidden, it releases the name
 // and the exports, which takes it out of the watcher. Without a watcher it waits for one
-// (StatusAreaPresenter shows the item elsewhere meanwhile).
+// (StatusAreaPresenter shows the item elsewhere meanwhile). `watcherOwnerChanged`, when given, hears
+// each owner of the watcher's name as the item does (an empty text while nobody owns it).
 //
 // The icon ("IconPixmap") is the button drawn at 1 and 2 pixels per point, ARGB in network order
 // and not premultiplied; the button's title goes to "XAyatanaLabel" (hosts squeeze a wide icon into
@@ -34,7 +36,8 @@ public:
     static constexpr const char* menuPath = "/MenuBar";
     static constexpr const char* itemInterface = "org.kde.StatusNotifierItem";
 
-    StatusNotifierItem(StatusItem& item, std::shared_ptr<DBusConnection> bus);
+    StatusNotifierItem(StatusItem& item, std::shared_ptr<DBusConnection> bus,
+        std::function<void(const std::string& owner)> watcherOwnerChanged = {});
     ~StatusNotifierItem() override;
 
     void statusItemDidChange(StatusItem& item, Change change) override;

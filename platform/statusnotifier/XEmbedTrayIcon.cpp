@@ -20,21 +20,6 @@ namespace {
 constexpr std::uint32_t requestDock = 0;
 constexpr std::uint32_t xembedMapped = 1;
 
-// Whether `visual` of the screen is the 32-bit ARGB kind that bitmaps copy to as they are.
-bool isArgbVisual(const xcb_screen_t& screen, xcb_visualid_t visual)
-{
-    for (auto depths = xcb().xcb_screen_allowed_depths_iterator(&screen); depths.rem; xcb().xcb_depth_next(&depths)) {
-        if (depths.data->depth != 32)
-            continue;
-        for (auto visuals = xcb().xcb_depth_visuals_iterator(depths.data); visuals.rem; xcb().xcb_visualtype_next(&visuals)) {
-            const auto* type = visuals.data;
-            if (type->visual_id == visual)
-                return type->_class == XCB_VISUAL_CLASS_TRUE_COLOR && type->red_mask == 0xff0000 && type->green_mask == 0xff00 && type->blue_mask == 0xff;
-        }
-    }
-    return false;
-}
-
 // Draws premultiplied `source` over `destination` with its top left corner at (left, top).
 void compositeOver(Bitmap& destination, const Bitmap& source, int left, int top)
 {
@@ -61,9 +46,10 @@ struct XEmbedTrayIcon::Events {
     static void handle(XEmbedTrayIcon&, const xcb_generic_event_t&);
 };
 
-XEmbedTrayIcon::XEmbedTrayIcon(StatusItem& item, std::shared_ptr<XcbConnection> connection)
+XEmbedTrayIcon::XEmbedTrayIcon(StatusItem& item, std::shared_ptr<XcbConnection> connection, double scale)
     : m_item(item)
     , m_connection(std::move(connection))
+    , m_scale(scale)
 {
     const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(m_connection->screenNumber());
     m_connection->internAtoms({ selection, "MANAGER", "_NET_SYSTEM_TRAY_OPCODE", "_NET_SYSTEM_TRAY_VISUAL", "_XEMBED_INFO", "UTF8_STRING", "_NET_WM_NAME" });
@@ -127,12 +113,11 @@ void XEmbedTrayIcon::dock()
     if (auto advertised = m_connection->property(m_manager, m_connection->atom("_NET_SYSTEM_TRAY_VISUAL"));
         advertised && advertised->format == 32 && advertised->bytes.size() >= 4) {
         const auto id = *reinterpret_cast<const std::uint32_t*>(advertised->bytes.data());
-        if (isArgbVisual(screen, id))
+        if (XcbDisplayInfo::rgbVisualDepth(screen, id) == 32)
             visual = id;
     }
-    const double scale = XcbDisplayInfo::scaleFactor(*m_connection);
-    m_width = std::max(1, static_cast<int>(std::ceil(m_item.width() * scale)));
-    m_height = std::max(1, static_cast<int>(std::ceil(StatusItem::height * scale)));
+    m_width = std::max(1, static_cast<int>(std::ceil(m_item.width() * m_scale)));
+    m_height = std::max(1, static_cast<int>(std::ceil(StatusItem::height * m_scale)));
     m_viewable = false;
     m_icon = xcb().xcb_generate_id(c);
     const std::uint32_t events = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE;
@@ -203,11 +188,6 @@ void XEmbedTrayIcon::draw()
         if (!background)
             return;
         canvas = std::move(*background);
-        for (int y = 0; y < canvas.pixelsHigh(); ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(canvas.data() + y * canvas.bytesPerRow());
-            for (int x = 0; x < canvas.pixelsWide(); ++x)
-                row[x] |= 0xff000000u;
-        }
     }
     const double scale = std::min(m_width / m_item.width(), m_height / StatusItem::height);
     const Bitmap content = m_item.button()->renderBitmap(scale);
@@ -233,7 +213,6 @@ void XEmbedTrayIcon::Events::handle(XEmbedTrayIcon& icon, const xcb_generic_even
         if (icon.m_icon && destroyed.window == icon.m_icon)
             icon.forgetIcon();
         if (icon.m_manager && destroyed.window == icon.m_manager) {
-            icon.m_manager = 0;
             icon.undock();
             icon.findManager();
         }

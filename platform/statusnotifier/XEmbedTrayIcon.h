@@ -22,12 +22,13 @@ class XcbConnection;
 // When the manager goes (a panel that quits or restarts), the icon window goes with it; when one
 // announces itself (MANAGER on the root window) the icon docks again, in the new manager.
 //
-//     auto icon = std::make_unique<XEmbedTrayIcon>(item, x11->sharedConnection());
+//     auto icon = std::make_unique<XEmbedTrayIcon>(item, x11->sharedConnection(), x11->backingScaleFactor());
 //
-// Shares the X11 window system's connection. Main thread only; the item's presenter owns it.
+// Shares the X11 window system's connection; asks the tray for the item's size at `scale` pixels per
+// point (the window system's). Main thread only; the item's presenter owns it.
 class XEmbedTrayIcon final : public StatusItemPresenter {
 public:
-    XEmbedTrayIcon(StatusItem& item, std::shared_ptr<XcbConnection> connection);
+    XEmbedTrayIcon(StatusItem& item, std::shared_ptr<XcbConnection> connection, double scale);
     ~XEmbedTrayIcon() override;
     XEmbedTrayIcon(const XEmbedTrayIcon&) = delete;
     XEmbedTrayIcon& operator=(const XEmbedTrayIcon&) = delete;
@@ -51,6 +52,7 @@ private:
 
     StatusItem& m_item;
     const std::shared_ptr<XcbConnection> m_connection;
+    const double m_scale;
     std::uint32_t m_selection = 0;
     std::uint32_t m_manager = 0;
     std::uint32_t m_icon = 0;

@@ -37,7 +37,7 @@ protected:
         m_windowSystem = WindowSystemX11::create(m_itemConnection);
         ASSERT_TRUE(m_windowSystem) << "Xvfb's screen has no visual for the X11 window system";
         m_windowSystemOverride.emplace(WindowSystem::sharedOverride(), std::shared_ptr<WindowSystem>(m_windowSystem));
-        m_bar = StatusBar::create([this](StatusItem& item) { return std::make_unique<XEmbedTrayIcon>(item, m_itemConnection); });
+        m_bar = StatusBar::create([this](StatusItem& item) { return std::make_unique<XEmbedTrayIcon>(item, m_itemConnection, m_windowSystem->backingScaleFactor()); });
     }
 
     void TearDown() override { MenuView::closeOpenMenu(); }
@@ -73,12 +73,7 @@ protected:
         std::free(error);
         if (!geometry)
             return std::nullopt;
-        auto image = m_display.connection().image(window, geometry->width, geometry->height);
-        for (int y = 0; image && geometry->depth != 32 && y < image->pixelsHigh(); ++y) {
-            for (int x = 0; x < image->pixelsWide(); ++x)
-                reinterpret_cast<std::uint32_t*>(image->data() + y * image->bytesPerRow())[x] |= 0xff000000u;
-        }
-        return image;
+        return m_display.connection().image(window, geometry->width, geometry->height);
     }
 
     bool windowExists(xcb_window_t window)

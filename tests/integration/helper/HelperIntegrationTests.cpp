@@ -24,22 +24,13 @@ using namespace std::chrono_literals;
 
 const std::string batteryIdentifier = "SIM-BAT";
 
-platform::Value battery(int level)
-{
-    return platform::Value::Dictionary {
-        { "Name", "BAT0" }, { "Type", "InternalBattery" }, { "Is Present", true },
-        { "Current Capacity", level }, { "Max Capacity", 100 }, { "Is Charging", false }, { "Is Charged", false },
-        { "Power Source State", "Battery Power" }, { "Hardware Serial Number", batteryIdentifier },
-    };
-}
-
 // A battery that falls 25 -> 21 -> 20 -> 19 % every 1.5 s: the threshold (20) is reached once.
 platform::Value drainingWorld()
 {
     platform::Value::Array steps;
     const std::pair<double, int> levels[] = { { 0, 25 }, { 1.5, 21 }, { 3, 20 }, { 4.5, 19 } };
     for (auto [at, level] : levels)
-        steps.push_back(platform::Value::Dictionary { { "at", at }, { "state", platform::Value::Array { battery(level) } } });
+        steps.push_back(platform::Value::Dictionary { { "at", at }, { "state", platform::Value::Array { ampora::integration::battery(level) } } });
     return platform::Value::Dictionary { { "powerSources", steps } };
 }
 
@@ -85,7 +76,7 @@ platform::Value phone(int level)
 platform::Value fallingDevicesWorld()
 {
     return platform::Value::Dictionary {
-        { "powerSources", steps({ { 0, platform::Value::Array { battery(80) } } }) },
+        { "powerSources", ampora::integration::steady(platform::Value::Array { ampora::integration::battery(80) }) },
         { "bluetooth", steps({ { 0, ampora::integration::keyboard(0.25) }, { 1, ampora::integration::keyboard(0.20) } }) },
         { "nearby", steps({ { 0, earbuds(0.25) }, { 1, earbuds(0.20) } }) },
         { "mobileDevices", steps({ { 0, phone(25) }, { 1, phone(20) } }) },
