@@ -1,8 +1,7 @@
 #include "framework/support/PercentageValueTransformer.h"
 
+#include "framework/support/LevelPercentageText.h"
 #include "framework/support/UnsignedShortValue.h"
-
-#include <string>
 
 namespace ampora {
 
@@ -11,7 +10,7 @@ platform::AnyValue PercentageValueTransformer::transformedValue(const platform::
     auto level = unsignedShortValue(value);
     if (!level || *level == 0)
         return std::nullopt;
-    return platform::Value(std::to_string(*level) + "%");
+    return platform::Value(levelPercentageText(*level));
 }
 
 }

@@ -2,7 +2,7 @@
 
 #include "framework/images/BatteryImageFactory.h"
 #include "framework/model/Device.h"
-#include "helper/menubar/LevelPercentageText.h"
+#include "framework/support/LevelPercentageText.h"
 #include "platform/declarative/Views.h"
 
 #include <algorithm>

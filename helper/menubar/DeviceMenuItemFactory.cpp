@@ -2,9 +2,9 @@
 
 #include "framework/images/BatteryComponent.h"
 #include "framework/model/Device.h"
+#include "framework/support/LevelPercentageText.h"
 #include "framework/support/Log.h"
 #include "helper/menubar/DeviceMenuItemDeclarativeView.h"
-#include "helper/menubar/LevelPercentageText.h"
 #include "helper/menubar/LegacyDeviceMenuItemView.h"
 #include "platform/appkit/InterfaceFile.h"
 #include "platform/declarative/HostingView.h"

@@ -2,8 +2,8 @@
 
 #include "framework/images/BatteryImageFactory.h"
 #include "framework/model/Device.h"
+#include "framework/support/LevelPercentageText.h"
 #include "helper/menubar/BatteryMaskLayer.h"
-#include "helper/menubar/LevelPercentageText.h"
 #include "helper/views/DeviceViewOutlets.h"
 #include "platform/appkit/ImageView.h"
 #include "platform/appkit/InterfaceClassRegistry.h"

@@ -1,8 +1,8 @@
 #include "helper/menubar/MenuBarDeviceView.h"
 
 #include "framework/sources/mac/MacDevice.h"
+#include "framework/support/LevelPercentageText.h"
 #include "framework/support/Localization.h"
-#include "helper/menubar/LevelPercentageText.h"
 #include "helper/menubar/MacDeviceObserver.h"
 #include "platform/declarative/Views.h"
 #include "platform/foundation/DateComponentsFormatter.h"

@@ -1,7 +1,7 @@
 #include "helper/menubar/MenuItemStatusButtonBatteryView.h"
 
+#include "framework/support/LevelPercentageText.h"
 #include "helper/menubar/BatteryShowPercentageObserver.h"
-#include "helper/menubar/LevelPercentageText.h"
 #include "helper/menubar/MacDeviceObserver.h"
 #include "platform/declarative/Views.h"
 

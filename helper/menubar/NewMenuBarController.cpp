@@ -1,10 +1,10 @@
 #include "helper/menubar/MenuBarController.h"
 
+#include "framework/support/LevelPercentageText.h"
 #include "framework/support/Localization.h"
 #include "framework/support/Log.h"
 #include "helper/menubar/BatteryShowPercentage.h"
 #include "helper/menubar/BatteryShowPercentageObserver.h"
-#include "helper/menubar/LevelPercentageText.h"
 #include "helper/menubar/MacDeviceObserver.h"
 #include "helper/menubar/MenuBarDeviceView.h"
 #include "helper/menubar/MenuItemStatusButtonBatteryView.h"

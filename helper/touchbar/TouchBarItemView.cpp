@@ -2,7 +2,7 @@
 
 #include "framework/images/BatteryComponent.h"
 #include "framework/images/BatteryImageFactory.h"
-#include "helper/menubar/LevelPercentageText.h"
+#include "framework/support/LevelPercentageText.h"
 #include "helper/views/DeviceViewOutlets.h"
 #include "platform/appkit/ImageView.h"
 #include "platform/appkit/InterfaceFile.h"

@@ -4,50 +4,39 @@
 
 namespace platform {
 
-namespace {
-
-// A settings object of the schema when it is installed, else null.
-GSettings* makeSettings(const std::string& schema)
+DesktopSettingsGSettings::Entry DesktopSettingsGSettings::makeEntry(const std::string& schema)
 {
     GSettingsSchemaSource* source = g_settings_schema_source_get_default();
     GSettingsSchema* found = source ? g_settings_schema_source_lookup(source, schema.c_str(), TRUE) : nullptr;
     if (!found)
-        return nullptr;
-    GSettings* settings = g_settings_new_full(found, nullptr, nullptr);
-    g_settings_schema_unref(found);
-    return settings;
-}
-
+        return {};
+    return { g_settings_new_full(found, nullptr, nullptr), found };
 }
 
 DesktopSettingsGSettings::~DesktopSettingsGSettings()
 {
-    for (auto& [schema, settings] : m_settings) {
-        if (settings)
-            g_object_unref(settings);
+    for (auto& [name, entry] : m_settings) {
+        if (entry.settings)
+            g_object_unref(entry.settings);
+        if (entry.schema)
+            g_settings_schema_unref(entry.schema);
     }
 }
 
 std::optional<bool> DesktopSettingsGSettings::boolValue(const std::string& schema, const std::string& key)
 {
     std::lock_guard lock(m_mutex);
-    auto [entry, isNew] = m_settings.try_emplace(schema, nullptr);
+    auto [found, isNew] = m_settings.try_emplace(schema);
     if (isNew)
-        entry->second = makeSettings(schema);
-    GSettings* settings = entry->second;
-    if (!settings)
+        found->second = makeEntry(schema);
+    const Entry& entry = found->second;
+    if (!entry.settings || !g_settings_schema_has_key(entry.schema, key.c_str()))
         return std::nullopt;
-    GSettingsSchema* found = nullptr;
-    g_object_get(settings, "settings-schema", &found, nullptr);
+    GSettingsSchemaKey* schemaKey = g_settings_schema_get_key(entry.schema, key.c_str());
     std::optional<bool> value;
-    if (found && g_settings_schema_has_key(found, key.c_str())) {
-        GSettingsSchemaKey* schemaKey = g_settings_schema_get_key(found, key.c_str());
-        if (g_variant_type_equal(g_settings_schema_key_get_value_type(schemaKey), G_VARIANT_TYPE_BOOLEAN))
-            value = g_settings_get_boolean(settings, key.c_str());
-        g_settings_schema_key_unref(schemaKey);
-    }
-    if (found)
-        g_settings_schema_unref(found);
+    if (g_variant_type_equal(g_settings_schema_key_get_value_type(schemaKey), G_VARIANT_TYPE_BOOLEAN))
+        value = g_settings_get_boolean(entry.settings, key.c_str());
+    g_settings_schema_key_unref(schemaKey);
     return value;
 }
 

@@ -6,6 +6,7 @@
 #include <mutex>
 
 struct _GSettings;
+struct _GSettingsSchema;
 
 namespace platform {
 
@@ -19,9 +20,16 @@ public:
     std::optional<bool> boolValue(const std::string& schema, const std::string& key) override;
 
 private:
+    // A settings object with the schema it was made of (both null for a schema that is not
+    // installed); the schema answers which keys exist and their types.
+    struct Entry {
+        _GSettings* settings { nullptr };
+        _GSettingsSchema* schema { nullptr };
+    };
+    static Entry makeEntry(const std::string& schema);
+
     std::mutex m_mutex;
-    // Schema name to its settings object (null for a schema that is not installed).
-    std::map<std::string, _GSettings*> m_settings;
+    std::map<std::string, Entry> m_settings;
 };
 
 } // namespace platform

@@ -62,7 +62,6 @@ private:
     DispatchQueue(std::string label, bool isMain);
     void startDrain();
     void drain();
-    void waitForTurn(SyncWaiter&);
     void endSync();
     void runOwned(const std::function<void()>& task) noexcept;
     void syncOnMain(const std::function<void()>& task);

@@ -79,13 +79,6 @@ bool TimerService::fireDue()
     return fired;
 }
 
-bool TimerService::hasDue() const
-{
-    const TimePoint current = now();
-    std::lock_guard lock(m_mutex);
-    return !m_entries.empty() && m_entries.begin()->first.first <= current;
-}
-
 std::optional<TimePoint> TimerService::earliestDeadline() const
 {
     std::lock_guard lock(m_mutex);

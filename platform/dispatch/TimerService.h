@@ -36,7 +36,6 @@ public:
 
     // Calls every entry that is due now; true if any was called.
     bool fireDue();
-    bool hasDue() const;
     // The earliest deadline that the real clock waits for; none with the mock clock or no entry.
     std::optional<TimePoint> earliestDeadline() const;
 

@@ -1,6 +1,7 @@
 #include "platform/foundation/DirectoryWatcher.h"
 
 #include "platform/foundation/FoundationLog.h"
+#include "platform/foundation/ReadInotifyEvents.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -31,23 +32,12 @@ constexpr uint32_t watchedEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM 
 // Reads every queued event; answers whether one concerns the file (or events were lost).
 bool drainEvents(int inotify, const std::string& fileName)
 {
-    alignas(inotify_event) char buffer[16384];
     bool relevant = false;
-    while (true) {
-        ssize_t length = ::read(inotify, buffer, sizeof buffer);
-        if (length < 0 && errno == EINTR)
-            continue;
-        if (length <= 0)
-            return relevant;
-        for (ssize_t offset = 0; offset + static_cast<ssize_t>(sizeof(inotify_event)) <= length;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
-            if (event->mask & (IN_Q_OVERFLOW | IN_IGNORED))
-                relevant = true;
-            else if (event->len && fileName == event->name)
-                relevant = true;
-            offset += sizeof(inotify_event) + event->len;
-        }
-    }
+    readInotifyEvents(inotify, [&](const inotify_event& event) {
+        if ((event.mask & (IN_Q_OVERFLOW | IN_IGNORED)) || (event.len && fileName == event.name))
+            relevant = true;
+    });
+    return relevant;
 }
 
 void watch(std::shared_ptr<DirectoryWatcher::Descriptors> descriptors, std::string fileName, std::function<void()> handler)

@@ -1,6 +1,7 @@
 #include "platform/mobiledevice/FileAppearanceWatch.h"
 
 #include "platform/dispatch/RunLoop.h"
+#include "platform/foundation/ReadInotifyEvents.h"
 
 #include <cerrno>
 #include <cstring>
@@ -61,23 +62,14 @@ FileAppearanceWatch::~FileAppearanceWatch()
 // it is there).
 bool FileAppearanceWatch::readEvents()
 {
-    alignas(inotify_event) char buffer[4096];
     const std::string fileName = m_path.filename().string();
     bool appeared = false;
-    for (;;) {
-        const ssize_t length = ::read(m_inotify, buffer, sizeof buffer);
-        if (length < 0 && errno == EINTR)
-            continue;
-        if (length <= 0)
-            return appeared;
-        for (ssize_t offset = 0; offset + static_cast<ssize_t>(sizeof(inotify_event)) <= length;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
-            std::error_code error;
-            if (event->len ? fileName == event->name : (event->mask & IN_Q_OVERFLOW) && std::filesystem::exists(m_path, error))
-                appeared = true;
-            offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-        }
-    }
+    readInotifyEvents(m_inotify, [&](const inotify_event& event) {
+        std::error_code error;
+        if (event.len ? fileName == event.name : (event.mask & IN_Q_OVERFLOW) && std::filesystem::exists(m_path, error))
+            appeared = true;
+    });
+    return appeared;
 }
 
 void FileAppearanceWatch::fire()

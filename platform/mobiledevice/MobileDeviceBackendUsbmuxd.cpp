@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
+#include <string_view>
 
 namespace platform {
 
@@ -26,13 +28,23 @@ std::string muxAddress()
     return address && *address ? address : "UNIX:/var/run/usbmuxd";
 }
 
+// The socket file of a "UNIX:<path>" address, none for a network address.
+std::optional<std::string> socketPath(const std::string& address)
+{
+    constexpr std::string_view prefix = "UNIX:";
+    if (!address.starts_with(prefix))
+        return std::nullopt;
+    return address.substr(prefix.size());
+}
+
 // Why nothing answers at a socket-file address now, or none when something does. Network
 // addresses are not probed (a connect there could wait).
 std::optional<std::string> muxUnreachableReason(const std::string& address)
 {
-    if (!address.starts_with("UNIX:"))
+    const auto socketFile = socketPath(address);
+    if (!socketFile)
         return std::nullopt;
-    const std::string path = address.substr(5);
+    const std::string& path = *socketFile;
     sockaddr_un socketAddress {};
     socketAddress.sun_family = AF_UNIX;
     if (path.empty() || path.size() >= sizeof(socketAddress.sun_path))
@@ -73,17 +85,18 @@ void MobileDeviceBackendUsbmuxd::startEvents()
     const std::string address = muxAddress();
     if (auto reason = muxUnreachableReason(address))
         mobileDeviceLog().info("no usbmuxd at %@ (%@): no mobile devices until it runs", address, *reason);
+    const auto path = socketPath(address);
     std::error_code error;
-    if (!address.starts_with("UNIX:") || std::filesystem::exists(address.substr(5), error)) {
+    if (!path || std::filesystem::exists(*path, error)) {
         subscribeToStack();
         return;
     }
     // No socket, no daemon: the stack is loaded once the socket appears, and libusbmuxd follows the
     // daemon from then on.
     if (RunLoop::isMainThread())
-        watchForSocket(address.substr(5));
+        watchForSocket(*path);
     else
-        RunLoop::main().perform([this, path = address.substr(5)] { watchForSocket(path); });
+        RunLoop::main().perform([this, path = *path] { watchForSocket(path); });
 }
 
 void MobileDeviceBackendUsbmuxd::watchForSocket(const std::string& path)

@@ -1,4 +1,4 @@
-#include "helper/menubar/LevelPercentageText.h"
+#include "framework/support/LevelPercentageText.h"
 
 namespace ampora {
 
