@@ -20,7 +20,10 @@ struct PlugInModule {
     // Loads the module at `path` (RTLD_NOW, its symbols kept local) and answers its exported
     // function `entryName`; null with the reason when the module cannot be loaded or lacks it
     // (then "<path> is not this build's <what>", and the module is closed again).
-    static void* openEntry(const std::string& path, const char* entryName, const std::string& what, std::string* failureReason);
+    // `shortOfResources`, when given, tells whether the load failed only for want of descriptors
+    // or memory, so that it may succeed later.
+    static void* openEntry(const std::string& path, const char* entryName, const std::string& what, std::string* failureReason,
+        bool* shortOfResources = nullptr);
 };
 
 } // namespace platform

@@ -54,9 +54,13 @@ const Bitmap& BitmapImageRep::bitmap() const
     std::call_once(m_decoded, [this] {
         if (auto decoded = Bitmap::fromPNGData(m_pngData))
             m_bitmap = std::move(*decoded);
-        m_pngData = {};
     });
     return m_bitmap;
+}
+
+std::vector<std::uint8_t> BitmapImageRep::pngData() const
+{
+    return m_pngData.empty() ? bitmap().pngData() : m_pngData;
 }
 
 bool BitmapImageRep::draw(GraphicsContext& context, const Rect& rect, Size) const

@@ -15,7 +15,8 @@ namespace platform {
 // A representation holding fixed pixels. Drawing scales them to the destination rectangle with
 // bilinear filtering. One made from PNG data keeps the data and knows its pixel size from the
 // PNG header; it decodes once, at its first draw or `bitmap()`, so that pictures never shown are
-// never decoded. Immutable; safe to draw from several threads.
+// never decoded, and answers `pngData()` with the data it was made from, so that pictures sent to
+// other processes are never decoded either. Immutable; safe to draw from several threads.
 class BitmapImageRep final : public ImageRep {
 public:
     explicit BitmapImageRep(Bitmap bitmap);
@@ -27,6 +28,8 @@ public:
     BitmapImageRep& operator=(const BitmapImageRep&) = delete;
 
     const Bitmap& bitmap() const;
+    // The PNG data it was made from, or its pixels encoded (see Bitmap::pngData).
+    std::vector<std::uint8_t> pngData() const;
 
     int pixelsWide() const override { return m_pixelsWide; }
     int pixelsHigh() const override { return m_pixelsHigh; }
@@ -38,8 +41,8 @@ private:
     int m_pixelsWide;
     int m_pixelsHigh;
     mutable std::once_flag m_decoded;
-    // Until decoded; empty for a representation made from pixels.
-    mutable std::vector<std::uint8_t> m_pngData;
+    // Empty for a representation made from pixels.
+    const std::vector<std::uint8_t> m_pngData;
     mutable Bitmap m_bitmap;
     // A grey bitmap as opaque colour pixels, the form the canvas draws.
     std::optional<Bitmap> m_opaqueColor;

@@ -20,15 +20,18 @@ namespace platform {
 // and reads from theirs.
 //
 // `shared()` loads the module once, from any thread; a module that cannot be loaded ends the
-// process with a fault naming the file and the reason (the bundle is broken). The stack's
-// members may be called from any thread.
+// process with a fault naming the file and the reason (the bundle is broken). A load that fails
+// for want of descriptors or memory is an error logged once and is tried again at the next call;
+// until one succeeds the stack answers that it cannot draw (no canvas, zero sizes, failed
+// decodes, empty encodings). The stack's members may be called from any thread.
 class GraphicsStack {
 public:
     virtual ~GraphicsStack() = default;
 
     static GraphicsStack& shared();
-    // Loads the module at `path`; the fault above when it cannot be loaded.
-    static GraphicsStack& load(const std::string& path);
+    // Loads the module at `path`: null with the reason in `shortage` when the process is short of
+    // descriptors or memory, the fault above for any other failure.
+    static GraphicsStack* load(const std::string& path, std::string* shortage);
 
     // A canvas over `pixels` (argb32, kept alive and in place by the caller for the canvas's
     // life), treated as opaque when `opaque`; none when the pixels cannot be drawn into.

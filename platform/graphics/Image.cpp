@@ -119,7 +119,7 @@ std::vector<std::uint8_t> Image::pngData() const
             largest = bitmapRep;
     }
     if (largest)
-        return largest->bitmap().pngData();
+        return largest->pngData();
     return renderBitmap(Screen::mainBackingScaleFactor().value_or(1.0)).pngData();
 }
 

@@ -50,13 +50,14 @@ TEST(Image, FromPNGDataMeasuresOnePointPerPixel)
 TEST(Image, PNGDataIsSizedByItsHeaderAndDecodedWhenDrawn)
 {
     // Only the header is read at creation: a damaged body still makes an image of the header's
-    // size, which draws nothing.
+    // size, which draws nothing. Its PNG data is the data it was made from, never re-encoded.
     auto png = opaquePNG(3, 5, 1);
-    auto damaged = Image::createWithPNGData(std::vector<std::uint8_t>(png.begin(), png.end() - 16));
+    const std::vector<std::uint8_t> cut(png.begin(), png.end() - 16);
+    auto damaged = Image::createWithPNGData(cut);
     ASSERT_TRUE(damaged);
     EXPECT_EQ(damaged->size(), (Size { 3, 5 }));
     EXPECT_EQ(damaged->renderBitmap(1.0).alphaAt(1, 1), 0);
-    EXPECT_TRUE(damaged->pngData().empty());
+    EXPECT_EQ(damaged->pngData(), cut);
 
     // Drawn from several threads at once, it decodes once and every drawing sees the pixels.
     auto image = Image::createWithPNGData(png);
@@ -68,6 +69,7 @@ TEST(Image, PNGDataIsSizedByItsHeaderAndDecodedWhenDrawn)
         thread.join();
     for (const auto& rendering : renderings)
         EXPECT_EQ(rendering.greyAt(2, 4), 255);
+    EXPECT_EQ(image->pngData(), std::vector<std::uint8_t>(png.begin(), png.end()));
 }
 
 TEST(Image, DrawingHandlerCoordinatesFollowTheFlippedFlag)

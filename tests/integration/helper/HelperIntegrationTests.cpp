@@ -207,7 +207,6 @@ protected:
         return process;
     }
 
-    // The first line of a well-behaved client: its answer to the device-list request.
     // The reply a new client gets to its request; a refresh's push ("update ...") may come first.
     std::string servedAnswer()
     {
@@ -389,6 +388,8 @@ TEST_F(HelperProcess, MapsThePhoneStackOnlyOnceTheMuxSocketAppearsAndNoGraphicsS
     EXPECT_TRUE(readUntilAll(helper, { "loaded the mobile-device stack from " }, 20s)) << testing::PrintToString(helper.lines);
     EXPECT_TRUE(mapped("MobileDeviceStack.so"));
     EXPECT_TRUE(mapped("libimobiledevice"));
+    // Serving the list sends the devices' icons as the PNG data they were made from.
+    EXPECT_EQ(servedAnswer().rfind("devices ", 0), 0u);
     for (const char* library : withoutADisplay)
         EXPECT_FALSE(mapped(library)) << library;
     stop(helper);
